@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs every Debian package Orvanta needs to build, run and test. Safe to run again.
+set -eu
+PACKAGES="cmake g++ make pkg-config libsqlcipher-dev libicu-dev libpoco-dev libsodium-dev \
+libgtest-dev libgmock-dev nlohmann-json3-dev libbenchmark-dev wrk chromium \
+fonts-noto-cjk imagemagick"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+# Node.js runs the browser tests; the machine image may already carry its own build.
+command -v npm >/dev/null 2>&1 || missing="$missing nodejs npm"
+if [ -n "$missing" ]; then
+    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi

@@ -1,0 +1,64 @@
+// The process-wide settings and objects. StartUp creates them and ShutDown frees them; every other
+// part uses them without owning them. Tests build their own instance.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/program_log.h"
+#include "storage/domain.h"
+#include "storage/misc_db.h"
+#include "storage/orvanta_db.h"
+
+namespace orvanta {
+
+class TWebService;
+class THttpServerClassMark;
+
+inline constexpr const char* kProductTitle = "朗木班级评分在线";
+
+// Page-layout settings, fixed at start-up.
+struct TLayoutSettings {
+    std::string UnitName = kProductTitle;
+    int TableWidth = 800;
+    int ScoreDetailWidth = 380;
+    int ClassNumPerLine = 8;
+    int ClassNameStyle = 1;
+    int MaxPeriodPerDay = 12;
+    int MaxDayPerWeek = 5;
+};
+
+struct TAppState {
+    TAppState();
+    ~TAppState();
+    TAppState(const TAppState&) = delete;
+    TAppState& operator=(const TAppState&) = delete;
+
+    std::filesystem::path AppFolder;
+    std::string LocalAddress = "127.0.0.1";
+    std::string TitleFormat;
+    TLayoutSettings Layout;
+    std::atomic<bool> AllowRegister{false};
+    std::atomic<bool> LiveSearch{false};
+    std::atomic<int> ConnectionCount{0};
+    std::string MainDbPath, MiscDbPath;
+
+    std::unique_ptr<TLogFile> Log;
+    std::unique_ptr<TDBMisc> MiscDb;
+    std::unique_ptr<TDBOrvanta> MainDb;
+    TDomainLists Lists;
+    std::unique_ptr<TWebService> WebService;
+    std::unique_ptr<THttpServerClassMark> Server;
+
+    // Told on a connection thread whenever the connection count changes (the console queues it to
+    // its own thread).
+    std::function<void(int)> OnConnectionCount;
+
+    std::filesystem::path WebFolder() const { return AppFolder / "Web"; }
+    TLogFile* LogPtr() const { return Log.get(); }
+};
+
+}  // namespace orvanta

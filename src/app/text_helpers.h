@@ -1,0 +1,60 @@
+// Shared text routines: integer tests, splitting, replacing, escaping for SQL/HTML/JSON,
+// the backtick list format and the word lists used to screen submitted text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+// The separator of every stored list (a user's classes, a scheme's labels, a mark's details).
+inline constexpr char kListSeparator = '`';
+
+// True for a whole number that fits 64 bits: optional leading blanks, optional sign, then decimal
+// digits or a hexadecimal number introduced by "$", "x" or "0x"; nothing may follow.
+bool IsInteger(std::string_view text);
+// Lenient conversions: a text that is not a number gives the fallback.
+long long ToInt64(std::string_view text, long long fallback = 0);
+int ToInt(std::string_view text, int fallback = 0);
+
+std::string Trim(std::string_view text);
+
+// General splitter; quoted stretches ('...' or "...") never split. Returns the number of items added.
+int SplitText(std::string_view separators, std::string_view whiteSpace, std::string_view text,
+              std::vector<std::string>& items);
+std::vector<std::string> SplitByChar(std::string_view text, char separator);
+
+// Replaces every occurrence of pattern, case-sensitively, without overlapping matches.
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
+void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view replacement);
+
+// Cuts source at the first delimiter: head gets what stands before it; with remove the source keeps
+// only what follows the delimiter (or becomes empty when there is none).
+void CutHead(std::string& source, std::string_view delimiter, bool remove, std::string& head,
+             bool caseSensitive);
+
+std::string QuoteSql(std::string_view text);         // " -> ""
+std::string EscapeHtmlText(std::string_view text);   // " -> \" then CR LF -> <br>
+std::string EscapeJsonText(std::string_view text);   // " -> \" then <br> (any case) -> \n
+// Standard escaping of values placed into HTML text or attributes: & < > " '
+std::string HtmlEscape(std::string_view text);
+// Makes EscapeJsonText output valid JSON: backslashes and control characters escaped as well.
+std::string JsonStringContent(std::string_view text);
+
+// Deletes every file of folder whose name matches mask (* and ?); failures are skipped.
+void DeleteFilesByMask(const std::string& folder, const std::string& mask);
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// 32 upper-case hexadecimal digits from a cryptographic random source.
+std::string NewGuidText();
+
+// Shortest decimal text that reads back as the same double ("8.5", "9", "-3").
+std::string FloatToText(double value);
+// Number formatted like the pattern "0.##": at most two decimals, no trailing zeros.
+std::string FormatHundredths(double value);
+
+extern const std::vector<std::string> SqlKeywords;    // 13 entries
+extern const std::vector<std::string> ReservedWords;  // 44 entries
+
+}  // namespace orvanta

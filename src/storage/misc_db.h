@@ -1,0 +1,29 @@
+// The auxiliary database Misc.db: its version row and the six web page templates.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/database_base.h"
+
+namespace orvanta {
+
+class TDBMisc : public TSqliteDataBase {
+public:
+    TDBMisc(const std::string& fileName, const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd = {});
+
+    void CreateSchema();
+    // Content of the page of the Default template, empty when there is none. fileName is one of the
+    // six page names, never request input.
+    std::string ReadPage(const std::string& fileName);
+};
+
+// The six default page texts, in seeding order: Default.htm, Login.htm, Register.htm, UserInfo.htm,
+// About.htm, ClassMark.htm.
+struct TDefaultPage {
+    const char* FileName;
+    std::string Content;
+};
+const std::vector<TDefaultPage>& DefaultPages();
+
+}  // namespace orvanta

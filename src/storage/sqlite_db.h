@@ -1,0 +1,288 @@
+// The program's own thin layer over SQLCipher: one connection object per database file, fully read
+// result tables, prepared statements, nested transactions, the re-entrant connection lock, the two
+// Chinese collations, page encryption, online backup and VACUUM.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_mutex;
+
+namespace orvanta {
+
+// The storage error. ErrorCode is the SQLite result code, 0 for errors of the layer itself.
+class ESQLite3 : public std::runtime_error {
+public:
+    ESQLite3(int errorCode, std::string errorMessage, const std::string& message)
+        : std::runtime_error(message), ErrorCode(errorCode), ErrorMessage(std::move(errorMessage)) {}
+    explicit ESQLite3(const std::string& layerMessage) : ESQLite3(0, layerMessage, layerMessage) {}
+    int ErrorCode;
+    std::string ErrorMessage;
+};
+
+// The runtime's file errors: "Cannot open file %s" and "Cannot create file %s".
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TSQLite3AccessOption { aoDefault, aoReadOnly, aoMemory };
+enum class TSQLite3CacheOption { coDefault, coSharedCache, coPrivateCache };
+enum class TSQLite3MutexOption { moDefault, moNoMutex, moFullMutex };
+enum class TTransactionKind { Deferred = 0, Immediate = 1, Exclusive = 2 };
+
+// Kinds of a column of a result table, and of a value copied out of a statement row.
+enum class TColumnKind { None = 0, Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+
+class TSQLite3DB;
+class TSQLite3Statement;
+
+// A bound statement parameter: NULL, integer, float or text (values from users and requests always
+// enter statements this way).
+using TSqlParam = std::variant<std::monostate, long long, double, std::string>;
+using TSqlParams = std::vector<TSqlParam>;
+
+// The whole result of one query, read into memory on creation.
+class TSQLiteTable {
+public:
+    TSQLiteTable(TSQLite3DB& db, std::string_view sql, const TSqlParams& params = {});
+
+    bool AtEnd() const { return Cursor_ >= RowCount_; }
+    bool MoveNext();
+    bool Rewind();
+    int RowCount() const { return RowCount_; }
+    int ColumnCount() const { return ColumnCount_; }
+    const std::vector<std::string>& ColumnNames() const { return Names_; }  // upper-cased ASCII
+    TColumnKind ColumnKind(int column) const;
+    int ColumnIndex(std::string_view name) const;
+    bool IsNull(int column) const;
+
+    std::string ReadText(int column) const;
+    std::string ReadTextOrEmpty(int column) const;
+    long long ReadInteger(int column) const;
+    double ReadFloat(int column) const;
+    const std::string* ReadBlob(int column) const;  // nullptr for none; owned by the table
+    std::string ReadBlobText(int column) const;
+
+    // Convenience: the same getters by column name.
+    std::string Text(std::string_view name) const { return ReadTextOrEmpty(ColumnIndex(name)); }
+    long long Integer(std::string_view name) const { return ReadInteger(ColumnIndex(name)); }
+    double Float(std::string_view name) const { return ReadFloat(ColumnIndex(name)); }
+
+private:
+    struct TCell {
+        bool Null = true;
+        long long Int = 0;
+        double Real = 0;
+        std::string Bytes;  // text or blob
+    };
+    const TCell& Cell(int column) const;
+
+    int RowCount_ = 0;
+    int ColumnCount_ = 0;
+    int Cursor_ = 0;
+    std::vector<std::string> Names_;
+    std::vector<TColumnKind> Kinds_;
+    std::vector<TCell> Cells_;
+};
+
+// A value copied out of a statement row.
+struct TSQLite3Value {
+    TColumnKind Kind = TColumnKind::None;
+    long long Int = 0;
+    double Real = 0;
+    std::string Bytes;
+};
+
+class TSQLite3DB {
+public:
+    TSQLite3DB();
+    TSQLite3DB(std::string databaseName, int busyTimeout, std::string password);
+    ~TSQLite3DB();
+    TSQLite3DB(const TSQLite3DB&) = delete;
+    TSQLite3DB& operator=(const TSQLite3DB&) = delete;
+
+    // Properties
+    void SetAccess(TSQLite3AccessOption value);
+    void SetCache(TSQLite3CacheOption value);
+    void SetMutex(TSQLite3MutexOption value);
+    void SetUriFileName(bool value);
+    int OpenFlags() const { return Flags_; }
+    bool Connected() const { return Handle_ != nullptr; }
+    void SetConnected(bool value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+    const std::string& DatabaseName() const { return DatabaseName_; }
+    void SetDatabaseName(const std::string& value);
+    const std::string& Password() const { return Password_; }
+    void SetPassword(const std::string& value);
+    const std::string& VFS() const { return Vfs_; }
+    void SetVFS(const std::string& value) { Vfs_ = value; }
+    int BusyTimeout() const { return BusyTimeout_; }
+    void SetBusyTimeout(int milliseconds);
+    static std::string SQLiteVersion();
+    sqlite3* Handle() const { return Handle_; }
+
+    // Events; each receives the connection.
+    std::function<void(TSQLite3DB&)> BeforeConnect, AfterConnect, InitDatabase, BeforeDisconnect,
+        AfterDisconnect, BeforeCreateDatabase, AfterCreateDatabase;
+
+    void CreateDatabase();
+    void CheckResult(int resultCode) const;
+
+    void BeginTransaction(TTransactionKind kind = TTransactionKind::Deferred);
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const { return TransactionDepth_ > 0; }
+    int TransactionDepth() const { return TransactionDepth_; }
+
+    void Execute(std::string_view sql);
+    // Execute and Query with bound parameters (?1, ?2, ... or ?), same error texts.
+    void Execute(std::string_view sql, const TSqlParams& params);
+    std::unique_ptr<TSQLiteTable> Query(std::string_view sql, const TSqlParams& params);
+    void ExecuteLocked(std::string_view sql);
+    std::unique_ptr<TSQLiteTable> Query(std::string_view sql);
+    std::unique_ptr<TSQLiteTable> QueryLocked(std::string_view sql);
+    long long QueryInt64(std::string_view sql);
+    long long QueryInt64Locked(std::string_view sql);
+    double QueryFloat(std::string_view sql);
+    std::string QueryText(std::string_view sql);
+    std::string QueryTextLocked(std::string_view sql);
+    void Vacuum();
+    int ChangedRows() const;
+    void SetWalMode(bool wal);
+    std::string JournalMode();
+    // Online copy into destPath keyed with this connection's Password; returns the last step result.
+    int BackupTo(const std::string& destPath,
+                 const std::function<void(long long total, long long remaining)>& progress,
+                 int pauseMs, int pagesPerStep);
+
+    // The connection lock exists only while LockName is non-empty; Lock/Unlock do nothing otherwise.
+    const std::string& LockName() const { return LockName_; }
+    void SetLockName(const std::string& name);
+    void Lock();
+    void Unlock();
+
+    // Statement list (used by TSQLite3Statement).
+    void AttachStatement(TSQLite3Statement* statement);
+    void DetachStatement(TSQLite3Statement* statement);
+
+    // Raises the layer error "Cannot perform this operation on a closed database" when disconnected.
+    void RequireConnection() const;
+
+private:
+    void Connect();
+    void Disconnect();
+    int RunInternal(std::string_view sql);  // prepare, step once, finalize; result code
+    void RegisterCollations();
+
+    sqlite3* Handle_ = nullptr;
+    std::string DatabaseName_;
+    std::string Password_;
+    std::string Vfs_;
+    int Flags_ = 0;
+    bool UriFileName_ = false;
+    int BusyTimeout_ = 0;
+    int TransactionDepth_ = 0;
+    std::string LockName_;
+    std::unique_ptr<std::recursive_mutex> ConnectionLock_;
+    sqlite3_mutex* ListMutex_ = nullptr;
+    std::vector<TSQLite3Statement*> Statements_;
+};
+
+// Holds the connection lock for a scope (does nothing on a connection without a lock name).
+class TConnectionLockGuard {
+public:
+    explicit TConnectionLockGuard(TSQLite3DB& db) : Db_(db) { Db_.Lock(); }
+    ~TConnectionLockGuard() { Db_.Unlock(); }
+    TConnectionLockGuard(const TConnectionLockGuard&) = delete;
+    TConnectionLockGuard& operator=(const TConnectionLockGuard&) = delete;
+
+private:
+    TSQLite3DB& Db_;
+};
+
+// A read or write transaction held under the connection lock from begin to commit or rollback.
+// Destruction without Commit rolls back; errors of that rollback are swallowed.
+class TLockedTransaction {
+public:
+    TLockedTransaction(TSQLite3DB& db, TTransactionKind kind);
+    ~TLockedTransaction();
+    TLockedTransaction(const TLockedTransaction&) = delete;
+    TLockedTransaction& operator=(const TLockedTransaction&) = delete;
+    void Commit();
+    void Rollback();
+
+private:
+    TSQLite3DB& Db_;
+    bool Open_ = false;
+};
+
+class TSQLite3Statement {
+public:
+    TSQLite3Statement() = default;
+    TSQLite3Statement(TSQLite3DB* db, std::string sql);
+    ~TSQLite3Statement();
+    TSQLite3Statement(const TSQLite3Statement&) = delete;
+    TSQLite3Statement& operator=(const TSQLite3Statement&) = delete;
+
+    std::function<void(TSQLite3Statement&)> BeforePrepare, AfterPrepare, BeforeUnprepare, AfterUnprepare;
+
+    TSQLite3DB* Connection() const { return Db_; }
+    void SetConnection(TSQLite3DB* db);
+    const std::string& SQL() const { return Sql_; }
+    void SetSQL(std::string sql);
+    void Assign(const TSQLite3Statement& other);
+
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const { return Handle_ != nullptr; }
+    int Step();
+    int ExecuteOnce();
+    void Reset();
+    std::string SourceTableName() const;
+    int ParamCount() const;
+    std::string ParamName(int index) const;  // 1-based as in SQLite
+
+    int ColumnCount() const;
+    std::string ColumnName(int column) const;
+    std::string ColumnDeclaredType(int column) const;
+    std::string ColumnDatabaseName(int column) const;
+    std::string ColumnTableName(int column) const;
+    std::string ColumnOriginName(int column) const;
+    int ColumnType(int column) const;  // engine storage class
+    int ColumnInt(int column) const;
+    long long ColumnInt64(int column) const;
+    double ColumnDouble(int column) const;
+    std::string ColumnText(int column) const;
+    TSQLite3Value ColumnValue(int column) const;
+
+    // Parameter binding (1-based).
+    void BindNull(int index);
+    void BindInt64(int index, long long value);
+    void BindDouble(int index, double value);
+    void BindText(int index, std::string_view value);
+    void BindBlob(int index, std::string_view bytes);
+
+    sqlite3_stmt* Handle() const { return Handle_; }
+
+private:
+    void RequirePrepared() const;
+    void CheckResult(int resultCode) const;
+
+    TSQLite3DB* Db_ = nullptr;
+    std::string Sql_;
+    sqlite3_stmt* Handle_ = nullptr;
+};
+
+}  // namespace orvanta

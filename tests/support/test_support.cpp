@@ -1,0 +1,48 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvanta::test {
+
+TTempDir::TTempDir() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = std::filesystem::temp_directory_path() /
+                         ("orvanta-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            Path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path_, ignored);
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::filesystem::path StagedSiteFolder() {
+    auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    return exe.parent_path().parent_path() / "share" / "orvanta" / "Web";
+}
+
+}  // namespace orvanta::test

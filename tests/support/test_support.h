@@ -1,0 +1,29 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace orvanta::test {
+
+// A fresh folder under the system temp folder, removed with its content at destruction.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::filesystem::path& Path() const { return Path_; }
+    std::filesystem::path operator/(const std::string& name) const { return Path_ / name; }
+
+private:
+    std::filesystem::path Path_;
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& content);
+
+// The default site staged by the build (build/share/orvanta/Web).
+std::filesystem::path StagedSiteFolder();
+
+}  // namespace orvanta::test
