@@ -1,0 +1,70 @@
+// TWebService owns the site's page texts and builds every page fragment and JSON reply.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app_state.h"
+#include "web/request_params.h"
+
+namespace orvanta {
+
+class TWebService {
+public:
+    TWebService(TAppState& state, std::string templateName);
+
+    // --- Site (pages, navigation, static files) ---
+    void ResetTemplate();
+    void PrepareSite();
+    void BuildNavBars();
+    void LoadPages();
+    void ApplyTitles();
+    std::string LoadPageText(const std::string& fileName);
+    // Full path of the file a (lower-cased, slash-less) request path names, or empty.
+    std::filesystem::path ResolveStaticFile(const std::string& path) const;
+    static std::string WrapHtmlPage(const std::string& title, const std::string& body);
+
+    std::shared_ptr<const std::string> NavSignedIn() const;
+    std::shared_ptr<const std::string> NavSignedOut() const;
+    // Served page texts (titled); empty until PrepareSite.
+    const std::string& HomePage() const { return DefaultPage_; }
+    const std::string& ClassMarkPage() const { return ClassMarkPage_; }
+    const std::string& AboutPage() const { return AboutTitled_; }
+    const std::string& LoginPage() const { return LoginTitled_; }
+    const std::string& RegisterPage() const { return RegisterTitled_; }
+    const std::string& UserInfoPage() const { return UserInfoPage_; }
+
+    const std::string& TemplateName() const { return TemplateName_; }
+    const std::filesystem::path& WebFolder() const { return WebFolder_; }
+    const std::filesystem::path& TemplateFolder() const { return TemplateFolder_; }
+
+    // --- Builders (fragments and JSON) ---
+    std::string BuildHomePage(int userId, const TRequestParams& params);
+    std::string BuildHomeReport(int userId, const TRequestParams& params);
+    std::string BuildClassMarkPage(int userId, int categoryId, const std::string& createDate, int period);
+    // Caller holds the main database's connection lock.
+    std::string SaveClassMarks(int userId, const TRequestParams& params, bool app);
+    std::string BuildAppVersion(bool online);
+    std::string BuildAppHome(int userId, const TRequestParams& params);
+    std::string BuildAppMark(const TRequestParams& params);
+
+    TAppState& State() { return State_; }
+
+private:
+    TAppState& State_;
+    std::string TemplateName_;
+    unsigned char PageSource_ = 0;
+    std::filesystem::path WebFolder_;
+    std::filesystem::path TemplateFolder_;
+
+    mutable std::mutex NavMutex_;
+    std::shared_ptr<const std::string> NavSignedIn_;
+    std::shared_ptr<const std::string> NavSignedOut_;
+
+    std::string DefaultPage_, LoginPage_, RegisterPage_, UserInfoPage_, ClassMarkPage_, AboutPage_;
+    std::string AboutTitled_, LoginTitled_, RegisterTitled_;
+};
+
+}  // namespace orvanta
