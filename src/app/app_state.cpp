@@ -1,0 +1,20 @@
+#include "app/app_state.h"
+
+#include "web/http_server.h"
+#include "web/web_service.h"
+
+namespace orvanta {
+
+TAppState::TAppState() = default;
+
+// Defined here, where the web types are complete; the server goes first because its threads use the rest.
+TAppState::~TAppState() {
+    Server.reset();
+    WebService.reset();
+    Lists.Clear();
+    MainDb.reset();
+    MiscDb.reset();
+    Log.reset();
+}
+
+}  // namespace orvanta

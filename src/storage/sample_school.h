@@ -1,0 +1,23 @@
+// A believable demo school for a first look at the site: visible grades with classes, a school calendar
+// around today, detail rules, users and a few weeks of marks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/dates.h"
+#include "storage/orvanta_db.h"
+
+namespace orvanta {
+
+struct TSampleAccount {
+    std::string Username;
+    std::string Password;  // generated at random; shown once, stored only as a hash
+    std::string Role;
+};
+
+// Fills a main database that has no classes yet; returns the accounts created (none when the
+// database already holds classes, which is then left untouched). Errors propagate.
+std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today);
+
+}  // namespace orvanta

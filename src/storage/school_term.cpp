@@ -1,0 +1,64 @@
+// The school term of a date and its weeks, as the week selectors of the site and the console list them.
+#include "storage/orvanta_db.h"
+
+namespace orvanta {
+
+std::vector<TDate> TSchoolTerm::WeekMondays() const {
+    std::vector<TDate> mondays;
+    if (TermNumber == 0) return mondays;
+    const TDate last = End.Monday();
+    for (TDate week = Start.Monday(); week <= last; week = week.AddDays(7)) mondays.push_back(week);
+    return mondays;
+}
+
+int TSchoolTerm::WeekOf(const TDate& date) const {
+    int selected = 0, number = 1;
+    for (const TDate& monday : WeekMondays()) {
+        // A Monday lies in two windows; the later week wins.
+        if (monday <= date && date <= monday.AddDays(7)) selected = number;
+        ++number;
+    }
+    return selected;
+}
+
+TSchoolTerm TDBOrvanta::FindSchoolTerm(const TDate& date, bool safe) {
+    const std::string day = SqlDay(date);
+    auto query = [&](int term) {
+        const std::string t = "Term" + std::to_string(term);
+        const std::string sql = "select Name," + t + "StartDate," + t + "EndDate from Annual where date(" + t +
+                                "StartDate)<=" + day + " and " + day + "<=date(" + t +
+                                "EndDate) order by AnnualID desc limit 1;";
+        return safe ? QuerySafe(sql) : Db_->Query(sql);
+    };
+    for (int term = 1; term <= 2; ++term) {
+        auto table = query(term);
+        if (!table || table->RowCount() == 0) continue;
+        const double start = table->ReadFloat(1), end = table->ReadFloat(2);
+        if (start > 0 && end > 0) {
+            TSchoolTerm found;
+            found.TermNumber = term;
+            found.Name = table->ReadTextOrEmpty(0);
+            found.Start = TDate::FromJulian(start);
+            found.End = TDate::FromJulian(end);
+            return found;
+        }
+    }
+    return {};
+}
+
+TWeekCombo TDBOrvanta::WeekCombo(const TDate& date) {
+    TWeekCombo combo;
+    const TSchoolTerm term = FindSchoolTerm(date, true);
+    if (term.TermNumber == 0) {
+        combo.Items.push_back("N/A");
+        return combo;
+    }
+    combo.Items.push_back(term.Name + " 第" + std::to_string(term.TermNumber) + "学期");
+    int number = 1;
+    for (const TDate& monday : term.WeekMondays())
+        combo.Items.push_back("第" + std::to_string(number++) + "周 " + monday.Iso());
+    combo.SelectedIndex = term.WeekOf(date);
+    return combo;
+}
+
+}  // namespace orvanta
