@@ -1,0 +1,78 @@
+// The start-up and shutdown sequence shared by the console and the headless server. What the console
+// would ask or show goes through a front end, so both programs run the very same steps.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/settings.h"
+
+namespace orvanta {
+
+class TStartUpFrontEnd {
+public:
+    virtual ~TStartUpFrontEnd() = default;
+    // An error box (the console) or stderr (the server); the caller logs where the sequence says so.
+    virtual void ShowError(const std::string& message) = 0;
+    // Port busyPort is taken: the answer to "端口 N 已被占用，请尝试使用新端口" with suggestion, or nullopt
+    // when the user cancels.
+    virtual std::optional<std::string> AskForPort(int busyPort, int suggestion) = 0;
+    // The entries of the console's template list (the first exact match of the Template setting is selected).
+    virtual std::vector<std::string> TemplateList() { return {"Default"}; }
+    // The exit status of the process when the start-up is abandoned.
+    virtual int AbortExitCode() { return 1; }
+    // The console switches to its running or stopped look.
+    virtual void ServiceStateChanged(bool /*listening*/) {}
+    // Refresh of the windows that show domain data after a reload (weekly overview, class editor).
+    virtual void DomainListsReloaded() {}
+};
+
+// Thrown by AbortStartUp after everything built so far has been freed; the program ends with ExitCode.
+class EStartUpAborted : public std::runtime_error {
+public:
+    explicit EStartUpAborted(int exitCode) : std::runtime_error("start-up abandoned"), ExitCode(exitCode) {}
+    int ExitCode;
+};
+
+struct THostOptions {
+    std::filesystem::path AppFolder;
+    std::optional<int> Port;          // used instead of the Port setting for this run (and saved)
+    bool AlwaysStartService = false;  // the headless server serves whatever ActiveServer says
+    std::string ProgramName = "orvanta";
+    // Runs once both databases are open, before the domain lists are loaded (the demo school).
+    std::function<void(TAppState&)> AfterDatabasesOpened;
+};
+
+class THost {
+public:
+    THost(TAppState& state, TStartUpFrontEnd& frontEnd);
+    ~THost();
+
+    // Builds the whole process state or ends in EStartUpAborted; never returns half-built.
+    void StartUp(const THostOptions& options);
+    void ShutDown(bool saveSettings);
+    [[noreturn]] void AbortStartUp();
+    void ReloadDomainLists();
+
+    // The console's port, time-out and template edits; ShutDown stores them when they are valid.
+    std::string PortText, TimeoutText, TemplateText;
+    int SessionTimeoutMinutes() const;
+    int ListenPort() const { return ListenPort_; }
+    TConfigStore* Config() { return Config_.get(); }
+
+private:
+    int FindFreePort(int port);
+    void OpenDatabases(const std::string& key);
+
+    TAppState& State_;
+    TStartUpFrontEnd& FrontEnd_;
+    std::unique_ptr<TConfigStore> Config_;
+    int ListenPort_ = 0;
+    bool Started_ = false;
+};
+
+}  // namespace orvanta
