@@ -38,6 +38,7 @@ private:
     std::array<std::string, kKeyCount> Values_;
     std::string OtherContent_;  // lines of other sections, written back after [Global]
     std::string ExtraGlobal_;   // unknown keys of [Global]
+    std::string Leading_;       // comments before the first section, written back first
 };
 
 }  // namespace orvanta

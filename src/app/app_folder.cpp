@@ -1,0 +1,66 @@
+#include "app/app_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace orvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string EnvValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+fs::path HomeFolder() {
+    if (std::string home = EnvValue("HOME"); !home.empty()) return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return fs::current_path();
+}
+
+}  // namespace
+
+fs::path ResolveAppFolder(const std::optional<std::string>& homeOption) {
+    fs::path folder;
+    if (homeOption && !homeOption->empty()) {
+        folder = *homeOption;
+    } else if (std::string home = EnvValue("ORVANTA_HOME"); !home.empty()) {
+        folder = home;
+    } else if (std::string dataHome = EnvValue("XDG_DATA_HOME"); !dataHome.empty() && fs::path(dataHome).is_absolute()) {
+        // A relative XDG_DATA_HOME is invalid by its own rules and is ignored.
+        folder = fs::path(dataHome) / "orvanta";
+    } else {
+        folder = HomeFolder() / ".local" / "share" / "orvanta";
+    }
+    folder = fs::absolute(folder).lexically_normal();
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path DefaultSiteFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::path("share") / "orvanta" / "Web";
+    return (exe.parent_path() / ".." / "share" / "orvanta" / "Web").lexically_normal();
+}
+
+void InstallDefaultSite(const fs::path& appFolder, const fs::path& siteSource) {
+    const fs::path web = appFolder / "Web";
+    std::error_code ec;
+    if (!fs::exists(web, ec) && fs::is_directory(siteSource, ec)) {
+        // Copy beside the target and rename, so an interrupted copy never looks like an operator's site.
+        const fs::path partial = appFolder / ".Web.partial";
+        fs::remove_all(partial, ec);
+        fs::create_directories(appFolder);
+        fs::copy(siteSource, partial, fs::copy_options::recursive);
+        fs::rename(partial, web);
+    }
+    fs::create_directories(web / "Template" / "Default");
+    fs::create_directories(web / "Attachment" / "Class");
+}
+
+}  // namespace orvanta

@@ -1,0 +1,153 @@
+#include "app/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/text_helpers.h"
+
+namespace orvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kGlobalSection = "Global";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A value never spans lines in the file.
+std::string OneLine(std::string value) {
+    for (char& c : value)
+        if (c == '\r' || c == '\n') c = ' ';
+    return value;
+}
+
+bool WriteAll(int fd, const std::string& content) {
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::array<const char*, TConfigStore::kKeyCount>& TConfigStore::KeyNames() {
+    static const std::array<const char*, kKeyCount> names = {
+        "Port",         "SessionTimeout",   "Template",        "AllowRegister",
+        "ActiveServer", "UnitName",         "TableWidth",      "ScoreDetailWidth",
+        "ClassNumPerLine", "ClassNameStyle", "MaxPeriodPerDay", "MaxDayPerWeek"};
+    return names;
+}
+
+const std::array<const char*, TConfigStore::kKeyCount>& TConfigStore::Defaults() {
+    static const std::array<const char*, kKeyCount> defaults = {"80", "60", "Default", "1", "0", "", "0",
+                                                                "0",  "0",  "0",       "0", "0"};
+    return defaults;
+}
+
+TConfigStore::TConfigStore(fs::path file) : File_(std::move(file)) {
+    for (size_t i = 0; i < kKeyCount; ++i) Values_[i] = Defaults()[i];
+}
+
+void TConfigStore::Load() {
+    for (size_t i = 0; i < kKeyCount; ++i) Values_[i] = Defaults()[i];
+    OtherContent_.clear();
+    ExtraGlobal_.clear();
+    Leading_.clear();
+
+    std::ifstream in(File_, std::ios::binary);
+    if (!in) return;
+    enum class Where { Leading, Global, Other } where = Where::Leading;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        first = false;
+
+        const std::string trimmed = Trim(line);
+        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+            const std::string section = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+            if (EqualsIgnoringCase(section, kGlobalSection)) {
+                where = Where::Global;
+                continue;
+            }
+            where = Where::Other;
+        }
+        switch (where) {
+            case Where::Leading:
+                if (!trimmed.empty()) Leading_ += line + '\n';
+                break;
+            case Where::Other:
+                OtherContent_ += line + '\n';
+                break;
+            case Where::Global: {
+                if (trimmed.empty()) break;  // the blank line before the next section is written anew
+                const size_t equals = line.find('=');
+                bool known = false;
+                if (equals != std::string::npos && trimmed.front() != ';' && trimmed.front() != '#') {
+                    const std::string key = Trim(std::string_view(line).substr(0, equals));
+                    for (size_t i = 0; i < kKeyCount; ++i) {
+                        if (EqualsIgnoringCase(key, KeyNames()[i])) {
+                            Values_[i] = Trim(std::string_view(line).substr(equals + 1));
+                            known = true;
+                            break;
+                        }
+                    }
+                }
+                if (!known) ExtraGlobal_ += line + '\n';
+                break;
+            }
+        }
+    }
+}
+
+bool TConfigStore::Save() const {
+    try {
+        std::string content = Leading_;
+        content += "[Global]\n";
+        for (size_t i = 0; i < kKeyCount; ++i) content += std::string(KeyNames()[i]) + '=' + OneLine(Values_[i]) + '\n';
+        content += ExtraGlobal_;
+        if (!OtherContent_.empty()) content += '\n' + OtherContent_;
+
+        // A crash while writing must leave either the old file or the new one, never half of it.
+        if (File_.has_parent_path()) fs::create_directories(File_.parent_path());
+        fs::path temporary = File_;
+        temporary += ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed || ::rename(temporary.c_str(), File_.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int TConfigStore::IntInRange(Key key, int min, int max, int fallback) const {
+    const std::string& text = Values_[key];
+    if (!IsInteger(text)) return fallback;
+    const long long value = ToInt64(text);
+    if (value < min || value > max) return fallback;
+    return static_cast<int>(value);
+}
+
+}  // namespace orvanta
