@@ -11,12 +11,12 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 site="${1:-$here/../site}"
+mkdir -p "$site" && site="$(cd "$site" && pwd)"
 tpl="$site/Template/Default"
 pub="$site/Public/Images/Other"
 mkdir -p "$tpl" "$pub" "$site/Attachment/Class"
 touch "$site/Attachment/Class/.gitkeep"
 
-export MAGICK_TIME_LIMIT=120
 # Register the CJK faces by their fontconfig names; fall back to the file.
 if convert -list font | grep -q 'Font: Noto-Sans-CJK-SC-Bold'; then
     FONT="Noto-Sans-CJK-SC"
@@ -226,7 +226,6 @@ convert -size 428x388 xc:white \
 convert -size 5x292 xc:white \
     \( -size 1x146 "gradient:white-${BORDER}" \( +clone -flip \) -append \) \
     -gravity center -geometry +0+0 -composite \
-    \( -size 1x146 "gradient:white-#FFFFFF" \) -gravity northwest -geometry +3+0 -composite \
     +dither -colors 64 "$tpl/line.gif"
 
 # Field labels with a small mark, 60x20.
