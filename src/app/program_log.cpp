@@ -20,7 +20,7 @@ int YmdOf(const std::tm& day) {
 
 bool IsBlank(std::string_view text) {
     for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+        if (static_cast<unsigned char>(c) > ' ') return false;
     return true;
 }
 
@@ -60,9 +60,15 @@ void TLogFile::PurgeOldLogs() {
         const auto now = std::filesystem::file_time_type::clock::now();
         const auto oldestKept = now - std::chrono::days(RetentionDays);
 
-        // Daily files are judged by the day in their name, not by their time stamps.
-        std::time_t cutoffTime = std::time(nullptr) - static_cast<std::time_t>(RetentionDays) * 86400;
-        const int cutoffYmd = YmdOf(LocalTime(cutoffTime));
+        // Daily files are judged by the day in their name, not by their time stamps; counting in
+        // calendar days keeps a daylight-saving change from moving the limit by a day.
+        const std::tm today = LocalTime(std::time(nullptr));
+        const std::chrono::year_month_day cutoff{
+            std::chrono::sys_days(std::chrono::year{today.tm_year + 1900} / (today.tm_mon + 1) / today.tm_mday) -
+            std::chrono::days(RetentionDays)};
+        const int cutoffYmd = static_cast<int>(cutoff.year()) * 10000 +
+                              static_cast<int>(static_cast<unsigned>(cutoff.month())) * 100 +
+                              static_cast<int>(static_cast<unsigned>(cutoff.day()));
 
         for (std::filesystem::directory_iterator it(LogFolder_, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -16,18 +20,22 @@ using orvanta::test::WriteFile;
 
 namespace {
 
-std::tm LocalNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm result{};
-    localtime_r(&now, &result);
-    return result;
-}
-
 std::tm DaysAgo(int days) {
     std::time_t when = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
     std::tm result{};
     localtime_r(&when, &result);
     return result;
+}
+
+// Everything written to the log folder, in day order, so a test that runs across midnight still
+// sees all its lines.
+std::string AllLogText(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const auto& file : files) text += ReadFile(file);
+    return text;
 }
 
 }  // namespace
@@ -47,7 +55,7 @@ TEST(ProgramLog, LineFormatAndPercentSignUnchanged) {
     TLogFile log(dir / "Log", "orvanta");
     log.LogMessage("磁盘 100% 已满 %s %d");
     EXPECT_TRUE(log.LogLine("raw"));
-    const std::string text = ReadFile(log.FileForDay(LocalNow()));
+    const std::string text = AllLogText(dir / "Log");
     const std::regex expected(
         "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  磁盘 100% 已满 %s %d\n"
         "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} raw\n");
@@ -59,7 +67,7 @@ TEST(ProgramLog, BlankMessageWritesNothing) {
     TLogFile log(dir / "Log", "orvanta");
     log.LogMessage("");
     log.LogMessage("   ");
-    EXPECT_FALSE(fs::exists(log.FileForDay(LocalNow())));
+    EXPECT_FALSE(fs::exists(dir / "Log"));
 }
 
 TEST(ProgramLog, SecondLogOnSameDayAppends) {
@@ -70,7 +78,7 @@ TEST(ProgramLog, SecondLogOnSameDayAppends) {
     }
     TLogFile second(dir / "Log", "orvanta");
     second.LogMessage("two");
-    const std::string text = ReadFile(second.FileForDay(LocalNow()));
+    const std::string text = AllLogText(dir / "Log");
     EXPECT_NE(text.find("  one\n"), std::string::npos);
     EXPECT_NE(text.find("  two\n"), std::string::npos);
 }
@@ -81,7 +89,7 @@ TEST(ProgramLog, DeletedFolderIsRecreated) {
     log.LogMessage("before");
     fs::remove_all(dir / "Log");
     log.LogMessage("after");
-    const std::string text = ReadFile(log.FileForDay(LocalNow()));
+    const std::string text = AllLogText(dir / "Log");
     EXPECT_EQ(text.find("before"), std::string::npos);
     EXPECT_NE(text.find("  after\n"), std::string::npos);
 }
@@ -135,4 +143,22 @@ TEST(ProgramLog, PurgeWithoutFolderDoesNothing) {
     TLogFile log(dir / "Log", "orvanta");
     log.PurgeOldLogs();
     EXPECT_FALSE(fs::exists(dir / "Log"));
+}
+
+TEST(ProgramLog, LinesFromManyThreadsStayWhole) {
+    TTempDir dir;
+    TLogFile log(dir / "Log", "orvanta");
+    constexpr int kThreads = 4, kLines = 200;
+    {
+        std::vector<std::jthread> writers;
+        for (int t = 0; t < kThreads; ++t)
+            writers.emplace_back([&log, t] {
+                for (int i = 0; i < kLines; ++i) log.LogMessage("thread " + std::to_string(t) + " line " + std::to_string(i));
+            });
+    }
+    std::istringstream lines(AllLogText(dir / "Log"));
+    const std::regex whole("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  thread \\d line \\d+");
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    EXPECT_EQ(count, kThreads * kLines);
 }
