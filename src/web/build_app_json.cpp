@@ -1,0 +1,230 @@
+// The JSON replies of the mobile app: the server version, the weekly marks of a grade and the data of
+// a scoring screen. Every value is a JSON string, numbers included.
+#include <algorithm>
+#include <vector>
+
+#include "app/text_helpers.h"
+#include "storage/orvanta_db.h"
+#include "web/web_service.h"
+#include "web/week_view_helpers.h"
+
+namespace orvanta {
+
+namespace {
+
+// "Key":"value" with the value escaped for a JSON string.
+std::string Pair(std::string_view key, std::string_view value) {
+    std::string text = "\"";
+    text += key;
+    text += "\":\"";
+    text += JsonStringContent(value);
+    text += "\"";
+    return text;
+}
+
+std::string Pair(std::string_view key, long long value) { return Pair(key, std::to_string(value)); }
+
+std::string Flag(bool value) { return value ? "1" : "0"; }
+
+std::string ObjectOf(const std::vector<std::string>& pairs) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i > 0) text += ",";
+        text += pairs[i];
+    }
+    return text + "}";
+}
+
+std::string ArrayOf(std::string_view key, const std::vector<std::string>& objects) {
+    std::string text = "\"";
+    text += key;
+    text += "\":[";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i > 0) text += ",";
+        text += objects[i];
+    }
+    return text + "]";
+}
+
+// Every category in list order (hidden ones marked "*"); chooses the first when categoryId is 0.
+std::string BuildItemList(const TCategoryList& categories, int& categoryId) {
+    std::vector<std::string> items;
+    for (const TCategory& category : categories) {
+        if (category.CategoryID <= 0) continue;
+        if (categoryId == 0) categoryId = category.CategoryID;
+        items.push_back(ObjectOf({Pair("CategoryID", category.CategoryID),
+                                  Pair("Name", category.Name + (category.Visibled ? "" : "*")),
+                                  Pair("ViewIndex", category.ViewIndex), Pair("Detailed", Flag(category.Detailed)),
+                                  Pair("Optional", Flag(category.Optional)),
+                                  Pair("Visibled", Flag(category.Visibled))}));
+    }
+    return ArrayOf("ItemList", items);
+}
+
+// The visible grades in list order; chooses the first when gradeId is 0.
+std::string BuildGradeList(const TGradeList& grades, int& gradeId) {
+    std::vector<std::string> items;
+    for (const TGrade& grade : grades) {
+        if (!grade.Visibled) continue;
+        if (gradeId == 0) gradeId = grade.GradeID;
+        items.push_back(
+            ObjectOf({Pair("GradeID", grade.GradeID), Pair("Name", grade.Name), Pair("ViewIndex", grade.ViewIndex)}));
+    }
+    return ArrayOf("GradeList", items);
+}
+
+std::string ClassObject(const TClass& item, const std::string& score) {
+    return ObjectOf({Pair("ClassID", item.ClassID), Pair("Name", item.Name), Pair("GradeID", item.GradeID),
+                     Pair("NO", item.NO), Pair("StudentNumber", item.StudentNumber), Pair("MasterID", item.MasterID),
+                     Pair("MonitorID", item.MonitorID), Pair("MasterName", item.MasterName),
+                     Pair("MonitorName", item.MonitorName), Pair("Score", score)});
+}
+
+std::string BuildScoreSchemeJson(const TScoreSchemeList& schemes, int schemeId) {
+    const TScoreScheme* scheme = schemeId > 0 ? schemes.FindByID(schemeId) : nullptr;
+    if (!scheme)
+        return "\"ScoreScheme\":{\"ScoreSchemeID\":\"0\",\"Name\":\"默认\",\"ControlType\":\"0\",\"Min\":\"0\","
+               "\"Max\":\"100\",\"Step\":\"1\",\"Tag\":\"\"}";
+    return "\"ScoreScheme\":" +
+           ObjectOf({Pair("ScoreSchemeID", scheme->ScoreSchemeID), Pair("Name", scheme->Name),
+                     Pair("ControlType", scheme->ControlType), Pair("Min", scheme->Min), Pair("Max", scheme->Max),
+                     Pair("Step", scheme->Step), Pair("Tag", scheme->Tag)});
+}
+
+}  // namespace
+
+std::string TWebService::BuildAppVersion(bool online) {
+    return "105{\"server\":{\"id\":\"Orvanta\",\"online\":\"" + Flag(online) +
+           "\",\"advanced\":\"0\",\"version\":\"2.0\"}}";
+}
+
+std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) {
+    const TLayoutSettings& layout = State_.Layout;
+    const int maxDays = std::clamp(layout.MaxDayPerWeek, 1, 7);
+    int gradeId = static_cast<int>(params.IntValue("GradeID", 0));
+    int categoryId = static_cast<int>(params.IntValue("CategoryID", 0));
+    const TDate date = PostedDateOrToday(params, "CreateDate");
+    const auto categories = State_.Lists.Categories.Get();
+    const auto grades = State_.Lists.Grades.Get();
+    const auto classList = State_.Lists.Classes.Get();
+
+    const std::string itemList = BuildItemList(*categories, categoryId);
+    const TCategory* category = categories->FindByID(categoryId);
+    const bool perPeriod = category && category->Optional;
+    const std::string gradeList = BuildGradeList(*grades, gradeId);
+
+    const TSchoolTerm term = State_.MainDb->FindSchoolTerm(date, true);
+    std::vector<std::string> weeks;
+    int number = 1;
+    for (const TDate& monday : term.WeekMondays())
+        weeks.push_back(ObjectOf({Pair("NO", number++), Pair("FirstDate", monday.Iso())}));
+    const int weekIndex = term.WeekOf(date) - 1;
+
+    std::vector<const TClass*> classes;
+    for (const TClass& item : *classList)
+        if (item.GradeID == gradeId) classes.push_back(&item);
+    std::vector<std::vector<std::string>> cells(classes.size(), std::vector<std::string>(maxDays));
+
+    const TDate monday = date.Monday();
+    TSQLite3DB& db = State_.MainDb->Connection();
+    {
+        TLockedTransaction transaction(db, TTransactionKind::Deferred);
+        for (int p = 0; p < maxDays; ++p) {
+            auto rows = db.Query(DayMarksSql(categoryId, gradeId, monday.AddDays(p)));
+            for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
+                const int classId = static_cast<int>(rows->ReadInteger(0));
+                auto found = std::find_if(classes.begin(), classes.end(),
+                                          [classId](const TClass* item) { return item->ClassID == classId; });
+                if (found == classes.end()) continue;
+                std::string& cell = cells[static_cast<std::size_t>(found - classes.begin())][p];
+                const long long period = rows->ReadInteger(1);
+                const std::string score = FloatToText(rows->ReadFloat(2));
+                if (perPeriod) {
+                    if (period > 0) cell += " " + std::to_string(period) + "-" + score;
+                } else if (period == 0) {
+                    cell = score;  // a later mark of the day replaces an earlier one
+                }
+            }
+        }
+        transaction.Commit();
+    }
+
+    std::vector<std::string> classItems;
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+        std::string score;
+        for (int p = 0; p < maxDays; ++p) {
+            if (p > 0) score += "`";
+            score += Trim(cells[k][static_cast<std::size_t>(p)]);
+        }
+        classItems.push_back(ClassObject(*classes[k], score));
+    }
+
+    return "102{\"Params\":" +
+           ObjectOf({Pair("UnitName", layout.UnitName), Pair("Online", Flag(userId >= 1)),
+                     Pair("Optional", Flag(perPeriod)), Pair("MaxDayPerWeek", maxDays),
+                     Pair("DayIndex", date.IsoWeekday()), Pair("WeekIndex", weekIndex)}) +
+           "," + itemList + "," + gradeList + "," + ArrayOf("WeekList", weeks) + "," +
+           ArrayOf("ClassList", classItems) + "}";
+}
+
+std::string TWebService::BuildAppMark(const TRequestParams& params) {
+    const TLayoutSettings& layout = State_.Layout;
+    int gradeId = static_cast<int>(params.IntValue("GradeID", 0));
+    int categoryId = static_cast<int>(params.IntValue("CategoryID", 0));
+    int period = static_cast<int>(params.IntValue("Period", 0));
+    const TDate date = PostedDateOrToday(params, "CreateDate");
+    const auto categories = State_.Lists.Categories.Get();
+    const auto grades = State_.Lists.Grades.Get();
+    const auto classList = State_.Lists.Classes.Get();
+    const auto schemes = State_.Lists.ScoreSchemes.Get();
+    const auto standards = State_.Lists.ScoreStandards.Get();
+
+    int schemeId = 0;
+    // A per-day category is scored in period 0; a per-period one never is.
+    auto applyCategory = [&](const TCategory* category) {
+        if (!category) return;
+        schemeId = category->ScoreSchemeID;
+        if (!category->Optional)
+            period = 0;
+        else if (period == 0)
+            period = 1;
+    };
+    if (categoryId > 0) applyCategory(categories->FindByID(categoryId));
+    const bool defaultCategory = categoryId == 0;
+    const std::string itemList = BuildItemList(*categories, categoryId);
+    if (defaultCategory) applyCategory(categories->FindByID(categoryId));
+    const std::string gradeList = BuildGradeList(*grades, gradeId);
+
+    const std::string day = SqlDay(date);
+    const bool dayHasMarks =
+        State_.MainDb->QueryInt64Safe("select count(*) from Mark where date(CreateDate)=" + day + ";") > 0;
+
+    std::vector<std::string> classItems;
+    TSQLite3DB& db = State_.MainDb->Connection();
+    {
+        TLockedTransaction transaction(db, TTransactionKind::Deferred);
+        for (const TClass& item : *classList) {
+            if (item.GradeID != gradeId) continue;
+            std::string score;
+            if (dayHasMarks)
+                score = db.QueryText("select Score from Mark where CategoryID=" + std::to_string(categoryId) +
+                                     " and ClassID=" + std::to_string(item.ClassID) +
+                                     " and Period=" + std::to_string(period) + " and date(CreateDate)=" + day +
+                                     " limit 1;");
+            classItems.push_back(ClassObject(item, score));
+        }
+        transaction.Commit();
+    }
+
+    const TCategory* category = categories->FindByID(categoryId);
+    const bool perPeriod = category && category->Optional;
+    const bool subMark = HasScoreStandards(*categories, *standards, categoryId);
+
+    return "104{\"Params\":" +
+           ObjectOf({Pair("MaxPeriodPerDay", layout.MaxPeriodPerDay), Pair("Optional", Flag(perPeriod)),
+                     Pair("SubMark", Flag(subMark))}) +
+           "," + itemList + "," + gradeList + "," + BuildScoreSchemeJson(*schemes, schemeId) + "," +
+           ArrayOf("ClassList", classItems) + "}";
+}
+
+}  // namespace orvanta
