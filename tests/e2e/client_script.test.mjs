@@ -336,3 +336,83 @@ describe('client script', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+describe('sign-in and user data', () => {
+  async function fill(page, values) {
+    await page.evaluate((fields) => {
+      for (const [name, value] of Object.entries(fields)) {
+        const radios = document.getElementsByName(name);
+        if (radios.length > 0 && radios[0].type === 'radio') {
+          for (const radio of radios) radio.checked = radio.value === value;
+        } else {
+          document.getElementById(name).value = value;
+        }
+      }
+      document.getElementById('divResult').innerHTML = '';
+    }, values);
+  }
+
+  browserTest('Login checks its fields, posts them and follows the address it gets', async (open) => {
+    const { page, errors } = await open('user.html');
+    const posts = await answerPosts(page, 'AuthorizeUser', '202');
+    await fill(page, { Username: '  ', Password: 'x' });
+    await page.evaluate(() => Login());
+    await assertMessage(page, "<font color='red'>请输入用户名。</font>");
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'Username');
+    await fill(page, { Username: 'amy', Password: ' ' });
+    await page.evaluate(() => Login());
+    await assertMessage(page, "<font color='red'>请输入密码。</font>");
+    assert.equal(posts.bodies.length, 0);
+
+    await fill(page, { Username: ' 李老师 ', Password: 'a b&c' });
+    await page.evaluate(() => Login());
+    assert.equal(withoutSeed(await posts.next()), 'Username=%u674E%u8001%u5E08&Password=a%20b%26c');
+    await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
+    await assertMessage(page, "<font color='red'>密码错误。</font>");
+
+    await page.unroute('**/AuthorizeUser');
+    await answerPosts(page, 'AuthorizeUser', '/home.html');
+    await Promise.all([page.waitForURL('**/home.html'), page.evaluate(() => Login())]);
+    assert.deepEqual(errors, []);
+  });
+
+  browserTest('UserRegister and UserInfo check the fields in order and post them', async (open) => {
+    const { page, errors } = await open('user.html');
+    const registrations = await answerPosts(page, 'UserRegister', '208');
+    const updates = await answerPosts(page, 'UserInfo', '0');
+    const valid = { Username: 'amy', Password: 'pw', AgainPassword: 'pw', EMail: '', Birthday: '' };
+    const refusals = [
+      { change: { Username: '' }, message: "<font color='red'>请输入用户名。</font>", focus: 'Username' },
+      { change: { Password: '' }, message: "<font color='red'>请输入密码。</font>", focus: 'Password' },
+      { change: { AgainPassword: 'pw2' }, message: "<font color='red'>重复密码不一致。</font>", focus: 'AgainPassword' },
+      { change: { EMail: 'amy@school' }, message: "<font color='red'>EMail不正确。</font>", focus: 'EMail' },
+      { change: { Birthday: '2001-2-29' }, message: "<font color='red'>出生日期有误。</font>", focus: 'Birthday' },
+    ];
+    for (const { change, message, focus } of refusals) {
+      await fill(page, { ...valid, ...change });
+      const focused = await page.evaluate(() => { UserRegister(); return document.activeElement.id; });
+      await assertMessage(page, message);
+      assert.equal(focused, focus);
+    }
+    assert.equal(registrations.bodies.length, 0);
+
+    await fill(page, { UserType: '1', Username: 'amy', Password: 'pw', AgainPassword: 'pw', Name: '张三', Sex: '女',
+      ID: '', Duty: '', Address: '', EMail: 'amy.li@school.cn', Phone: '', QQ: '', WX: '', Birthday: '1990-1-2',
+      Note: ' ' });
+    await page.evaluate(() => UserRegister());
+    assert.equal(withoutSeed(await registrations.next()), 'UserType=1&Username=amy&Password=pw&Name=%u5F20%u4E09'
+      + '&Sex=%u5973&ID=&Duty=&Address=&EMail=amy.li@school.cn&Phone=&QQ=&WX=&Birthday=1990-1-2&Photo=&Note=&IP=127.0.0.1');
+    await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
+    await assertMessage(page, "<font color='red'>已存在用户名。</font>");
+
+    // The user data page has no user name: an empty one is no reason to refuse.
+    await fill(page, { Username: '' });
+    await page.evaluate(() => UserInfo());
+    const update = withoutSeed(await updates.next());
+    assert.ok(update.startsWith('UserType=1&Password=pw&Name='), update);
+    assert.ok(!update.includes('Username='), update);
+    await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
+    await assertMessage(page, "<font color='green'>用户资料更新成功。</font>");
+    assert.deepEqual(errors, []);
+  });
+});
