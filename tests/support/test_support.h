@@ -23,6 +23,9 @@ private:
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& content);
 
+// A TCP port that is free on every local address right now (the kernel's choice for port 0).
+int FreeTcpPort();
+
 // The default site staged by the build (build/share/orvanta/Web).
 std::filesystem::path StagedSiteFolder();
 

@@ -1,0 +1,158 @@
+// The headless program as an operator runs it: it serves, refuses a second instance and stops cleanly.
+#include <gtest/gtest.h>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace orvanta {
+namespace {
+
+std::filesystem::path ServerBinary() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvanta-server";
+}
+
+// A child process with its stdout and stderr read through pipes.
+class TServerProcess {
+public:
+    explicit TServerProcess(const std::vector<std::string>& args) {
+        int out[2], err[2];
+        EXPECT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<std::string> all{ServerBinary().string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&Pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        Out_ = out[0];
+        Err_ = err[0];
+    }
+    ~TServerProcess() {
+        if (Pid_ > 0 && !Exited_) {
+            kill(Pid_, SIGKILL);
+            waitpid(Pid_, nullptr, 0);
+        }
+        close(Out_);
+        close(Err_);
+    }
+    // Reads stdout until a line contains marker or the time runs out.
+    std::string ReadUntil(const std::string& marker, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (Output.find(marker) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd fd{Out_, POLLIN, 0};
+            if (poll(&fd, 1, 200) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(Out_, buffer, sizeof buffer);
+                if (n <= 0) break;
+                Output.append(buffer, n);
+            }
+        }
+        return Output;
+    }
+    std::string ReadStderr() {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(Err_, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+        return text;
+    }
+    // Waits for the exit status (or -1 after the limit).
+    int Wait(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(Pid_, &status, WNOHANG) == Pid_) {
+                Exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(20000);
+        }
+        return -1;
+    }
+    void Signal(int signal) { kill(Pid_, signal); }
+    std::string Output;
+
+private:
+    pid_t Pid_ = -1;
+    int Out_ = -1, Err_ = -1;
+    bool Exited_ = false;
+};
+
+int PortFromAddress(const std::string& output) {
+    const auto start = output.find("http://");
+    const auto colon = output.find(':', start + 7);
+    return std::stoi(output.substr(colon + 1));
+}
+
+TEST(ServerProgram, ServesTheDemoSchoolAndStopsCleanlyOnSigterm) {
+    test::TTempDir dir;
+    const int chosen = test::FreeTcpPort();
+    TServerProcess running({"--home", dir.Path().string(), "--port", std::to_string(chosen), "--sample-school"});
+    const std::string output = running.ReadUntil("http://", std::chrono::seconds(60));
+    ASSERT_NE(output.find("http://"), std::string::npos) << output;
+    EXPECT_NE(output.find("admin"), std::string::npos);  // the demo accounts are printed once
+    const int port = PortFromAddress(output);
+    EXPECT_EQ(port, chosen);
+
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::istream& body = session.receiveResponse(response);
+    std::ostringstream text;
+    text << body.rdbuf();
+    EXPECT_EQ(response.getStatus(), Poco::Net::HTTPResponse::HTTP_OK);  // classes exist: the home page
+    EXPECT_EQ(response.getContentType(), "text/html;charset=GB2312");
+    EXPECT_NE(text.str().find("divContent"), std::string::npos);
+
+    // A second process on the same folder ends at once.
+    TServerProcess second({"--home", dir.Path().string(), "--port", std::to_string(test::FreeTcpPort())});
+    EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1);
+    EXPECT_NE(second.ReadStderr().find(dir.Path().string()), std::string::npos);
+
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.Wait(std::chrono::seconds(30)), 0);
+    const std::string config = test::ReadFile(dir / "Config.ini");
+    EXPECT_NE(config.find("Port=" + std::to_string(chosen) + "\n"), std::string::npos);
+}
+
+TEST(ServerProgram, HelpAndVersion) {
+    TServerProcess help({"--help"});
+    EXPECT_EQ(help.Wait(std::chrono::seconds(10)), 0);
+    EXPECT_NE(help.ReadUntil("--sample-school", std::chrono::seconds(5)).find("--home"), std::string::npos);
+    TServerProcess version({"--version"});
+    EXPECT_EQ(version.Wait(std::chrono::seconds(10)), 0);
+    EXPECT_NE(version.ReadUntil("orvanta-server", std::chrono::seconds(5)).find("2.0"), std::string::npos);
+    TServerProcess unknown({"--frobnicate"});
+    EXPECT_EQ(unknown.Wait(std::chrono::seconds(10)), 64);
+    TServerProcess badPort({"--port", "0"});
+    EXPECT_EQ(badPort.Wait(std::chrono::seconds(10)), 64);
+}
+
+}  // namespace
+}  // namespace orvanta
