@@ -1,0 +1,206 @@
+// The common base of the application databases: safe operations that log instead of raising, batches,
+// and the maintenance operations of the console.
+#include "storage/database_base.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <filesystem>
+
+#include "app/program_log.h"
+
+namespace orvanta {
+
+namespace {
+
+std::string TrimBlanks(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+TSqliteDataBase::TSqliteDataBase(const std::string& fileName, int busyTimeout, const std::string& lockName,
+                                 const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd)
+    : FileName_(fileName), Key_(key), Log_(log), FrontEnd_(std::move(frontEnd)) {
+    Db_ = std::make_unique<TSQLite3DB>(fileName, busyTimeout, key);
+    Db_->Open();
+    if (!lockName.empty()) {
+        LockName_ = lockName;
+        Db_->SetLockName(lockName);
+    }
+}
+
+TSqliteDataBase::~TSqliteDataBase() {
+    if (!LockName_.empty()) Db_->SetLockName(std::string());
+    try {
+        Db_->Close();
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    }
+}
+
+void TSqliteDataBase::LogError(const std::string& message) const { LogTo(Log_, message); }
+
+// Both transaction forms hold the connection lock from begin to commit or rollback: the nesting count
+// is shared by every thread, and only the lock keeps another thread's statements out of this
+// transaction.
+bool TSqliteDataBase::ExecuteSafe(const std::string& sql, bool lockEach) {
+    TConnectionLockGuard guard(*Db_);
+    try {
+        Db_->BeginTransaction(TTransactionKind::Deferred);
+        if (lockEach) {
+            Db_->ExecuteLocked(sql);
+        } else {
+            Db_->Execute(sql);
+        }
+        Db_->CommitTransaction();
+        return true;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        try {
+            Db_->RollbackTransaction();
+        } catch (const std::exception& rollbackError) {
+            LogError(rollbackError.what());
+        }
+        return false;
+    }
+}
+
+bool TSqliteDataBase::ExecuteBatch(const std::vector<std::string>& statements, bool lockWhole) {
+    TConnectionLockGuard guard(*Db_);
+    try {
+        Db_->BeginTransaction(TTransactionKind::Deferred);
+        for (const auto& line : statements) {
+            std::string statement = TrimBlanks(line);
+            if (statement.empty()) continue;
+            if (lockWhole) {
+                Db_->Execute(statement);
+            } else {
+                Db_->ExecuteLocked(statement);
+            }
+        }
+        Db_->CommitTransaction();
+        return true;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        try {
+            Db_->RollbackTransaction();
+        } catch (const std::exception& rollbackError) {
+            LogError(rollbackError.what());
+        }
+        return false;
+    }
+}
+
+std::unique_ptr<TSQLiteTable> TSqliteDataBase::QuerySafe(const std::string& sql, bool locked) {
+    try {
+        return locked ? Db_->QueryLocked(sql) : Db_->Query(sql);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return nullptr;
+    }
+}
+
+std::string TSqliteDataBase::QueryTextSafe(const std::string& sql, bool locked) {
+    try {
+        return locked ? Db_->QueryTextLocked(sql) : Db_->QueryText(sql);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return {};
+    }
+}
+
+long long TSqliteDataBase::QueryInt64Safe(const std::string& sql, bool locked) {
+    try {
+        return locked ? Db_->QueryInt64Locked(sql) : Db_->QueryInt64(sql);
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return 0;
+    }
+}
+
+bool TSqliteDataBase::ClearData() {
+    auto tables = QuerySafe("select name from sqlite_master where type=\"table\";", false);
+    if (!tables || tables->RowCount() == 0) return false;
+    std::vector<std::string> statements;
+    for (tables->Rewind(); !tables->AtEnd(); tables->MoveNext()) {
+        std::string name = tables->ReadText(0);
+        if (name != "DBVersion") statements.push_back("Delete From " + name + ";");
+    }
+    statements.push_back("Delete From sqlite_sequence;");
+    return ExecuteBatch(statements, false);
+}
+
+// Compact and BackupToFile reconnect; holding the connection lock meanwhile keeps locked work of
+// other threads from meeting a closed connection.
+bool TSqliteDataBase::Compact() {
+    TConnectionLockGuard guard(*Db_);
+    try {
+        Db_->Close();
+        Db_->Open();
+        bool wal = Db_->JournalMode() == "wal";
+        if (wal) Db_->SetWalMode(false);
+        Db_->Vacuum();
+        if (wal) Db_->SetWalMode(true);
+        return true;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return false;
+    }
+}
+
+bool TSqliteDataBase::BackupToFile(const std::string& destPath) {
+    ShowProgress(0);
+    bool done = false;
+    try {
+        TConnectionLockGuard guard(*Db_);
+        Db_->Close();
+        Db_->Open();
+        bool wal = Db_->JournalMode() == "wal";
+        if (wal) Db_->SetWalMode(false);
+        int result = Db_->BackupTo(destPath, nullptr, 50, 50);
+        if (wal) Db_->SetWalMode(true);
+        done = result == SQLITE_DONE;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        done = false;
+    }
+    HideProgress();
+    return done;
+}
+
+bool TSqliteDataBase::ValidateFile(const std::string& path, const std::string& expectedName) {
+    auto showError = [this](const std::string& message) {
+        if (FrontEnd_.ShowError) FrontEnd_.ShowError(message);
+    };
+    try {
+        // A missing candidate is reported as unopenable rather than created empty by the engine.
+        std::error_code ignored;
+        if (!std::filesystem::exists(path, ignored)) {
+            throw EFileError("Cannot open file " + std::filesystem::absolute(path, ignored).lexically_normal().string());
+        }
+        TSQLite3DB candidate(path, 1000, Key_);
+        candidate.Open();
+        std::string name = candidate.QueryText("Select Name From DBVersion Order By UpdateDate Desc Limit 1");
+        if (name == expectedName) return true;
+        showError("数据库文件 \"" + path + "\" 非法。");
+        return false;
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        showError("数据库文件 \"" + path + "\" 非法：\r\n" + error.what());
+        return false;
+    }
+}
+
+void TSqliteDataBase::ShowProgress(int maximum, const std::string& text) {
+    if (FrontEnd_.ShowProgress) FrontEnd_.ShowProgress(maximum, text);
+}
+
+void TSqliteDataBase::HideProgress(const std::string& text) {
+    if (FrontEnd_.HideProgress) FrontEnd_.HideProgress(text);
+}
+
+}  // namespace orvanta

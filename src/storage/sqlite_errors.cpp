@@ -1,0 +1,78 @@
+#include "storage/sqlite_errors.h"
+
+#include <filesystem>
+#include <type_traits>
+
+namespace orvanta::sqlite_detail {
+
+ESQLite3 EngineError(sqlite3* handle, int resultCode) {
+    if (!handle) {
+        return ESQLite3(resultCode, std::string(), "SQLite3 Error " + std::to_string(resultCode));
+    }
+    std::string engineMessage = sqlite3_errmsg(handle);
+    return ESQLite3(resultCode, engineMessage,
+                    "SQLite3 Error " + std::to_string(resultCode) + " - " + engineMessage);
+}
+
+ESQLite3 StatementError(sqlite3* handle, const std::string& message, std::string_view sql,
+                        const char* detail) {
+    std::string detailText;
+    if (detail) {
+        detailText = detail;
+    } else if (handle && sqlite3_errcode(handle) != SQLITE_OK) {
+        detailText = sqlite3_errmsg(handle);
+    } else {
+        detailText = "No message";
+    }
+    return ESQLite3(message + " \"" + std::string(sql) + "\" : " + detailText);
+}
+
+std::string ExpandedPath(const std::string& path) {
+    std::error_code error;
+    auto expanded = std::filesystem::absolute(path, error);
+    if (error) return path;
+    return expanded.lexically_normal().string();
+}
+
+void BindParams(sqlite3* handle, sqlite3_stmt* statement, const TSqlParams& params) {
+    int index = 0;
+    for (const auto& param : params) {
+        ++index;
+        int result = std::visit(
+            [&](const auto& value) -> int {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::monostate>) {
+                    return sqlite3_bind_null(statement, index);
+                } else if constexpr (std::is_same_v<T, long long>) {
+                    return sqlite3_bind_int64(statement, index, value);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    return sqlite3_bind_double(statement, index, value);
+                } else {
+                    return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()),
+                                             SQLITE_TRANSIENT);
+                }
+            },
+            param);
+        if (result != SQLITE_OK) throw EngineError(handle, result);
+    }
+}
+
+}  // namespace orvanta::sqlite_detail
+
+namespace orvanta::sqlite_detail {
+
+int RunOnce(sqlite3* handle, std::string_view sql) {
+    std::string text(sql);
+    sqlite3_stmt* raw = nullptr;
+    int result = sqlite3_prepare_v2(handle, text.c_str(), static_cast<int>(text.size()) + 1, &raw, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return result;
+    }
+    int stepResult = raw ? sqlite3_step(raw) : SQLITE_DONE;
+    int finalizeResult = sqlite3_finalize(raw);
+    if (finalizeResult != SQLITE_OK) return finalizeResult;
+    return (stepResult == SQLITE_ROW || stepResult == SQLITE_DONE) ? SQLITE_OK : stepResult;
+}
+
+}  // namespace orvanta::sqlite_detail
