@@ -39,7 +39,8 @@ std::string EscapeHtmlText(std::string_view text);   // " -> \" then CR LF -> <b
 std::string EscapeJsonText(std::string_view text);   // " -> \" then <br> (any case) -> \n
 // Standard escaping of values placed into HTML text or attributes: & < > " '
 std::string HtmlEscape(std::string_view text);
-// Makes EscapeJsonText output valid JSON: backslashes and control characters escaped as well.
+// Raw text to the content of a JSON string: what EscapeJsonText does (quotes escaped, <br> in any
+// letter case to \n) plus backslashes and control characters, so the result is always valid JSON.
 std::string JsonStringContent(std::string_view text);
 
 // Deletes every file of folder whose name matches mask (* and ?); failures are skipped.
