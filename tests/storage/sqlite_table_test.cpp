@@ -63,6 +63,7 @@ TEST_F(SqliteTableTest, NullCellsAndEmptyBlobs) {
     EXPECT_EQ(table->ReadInteger(table->ColumnIndex("Score")), 0);
     EXPECT_EQ(table->ReadFloat(table->ColumnIndex("Score")), 0.0);
     EXPECT_EQ(table->ReadTextOrEmpty(table->ColumnIndex("Score")), "");
+    EXPECT_EQ(table->ReadText(table->ColumnIndex("Score")), "0") << "ReadText reads a numeric null as 0";
     EXPECT_EQ(table->ReadText(table->ColumnIndex("Name")), "");
     EXPECT_EQ(table->ReadBlob(table->ColumnIndex("Data")), nullptr) << "a zero-length blob is a null cell";
     EXPECT_EQ(table->ReadBlobText(table->ColumnIndex("Data")), "");
