@@ -1,0 +1,404 @@
+#include "web/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServerConnectionFactory.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NameValueCollection.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/TCPServer.h>
+#include <Poco/Net/TCPServerConnection.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
+#include <Poco/ThreadPool.h>
+
+#include "app/dates.h"
+#include "app/encoding.h"
+#include "app/text_helpers.h"
+#include "storage/domain.h"
+#include "web/client_script.h"
+#include "web/request_decoder.h"
+#include "web/web_service.h"
+
+namespace orvanta {
+
+namespace {
+
+using Poco::Net::HTTPResponse;
+
+// A client that connects and then idles keeps its thread this long at most; between requests of a
+// kept-alive connection the wait is much shorter, so queued clients get a thread quickly.
+constexpr int kRequestTimeoutSeconds = 30;
+constexpr int kKeepAliveTimeoutSeconds = 2;
+// How long a stop waits for the last running request before giving up on it.
+constexpr auto kStopWaitLimit = std::chrono::seconds(60);
+
+// Wraps the library's HTTP connection so that the counter sees every connection from its first
+// byte to its close.
+class TCountedConnection : public Poco::Net::TCPServerConnection {
+public:
+    TCountedConnection(const Poco::Net::StreamSocket& socket, std::unique_ptr<Poco::Net::TCPServerConnection> inner,
+                       std::shared_ptr<TConnectionCounter> counter)
+        : TCPServerConnection(socket), Inner_(std::move(inner)), Counter_(std::move(counter)) {
+        Counter_->Opened();
+    }
+    ~TCountedConnection() override {
+        Inner_.reset();
+        Counter_->Closed();
+    }
+    void run() override { Inner_->run(); }
+
+private:
+    std::unique_ptr<Poco::Net::TCPServerConnection> Inner_;
+    std::shared_ptr<TConnectionCounter> Counter_;
+};
+
+class TCountingConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
+public:
+    TCountingConnectionFactory(Poco::Net::HTTPServerParams::Ptr params,
+                               Poco::Net::HTTPRequestHandlerFactory::Ptr handlers,
+                               std::shared_ptr<TConnectionCounter> counter)
+        : Http_(std::move(params), std::move(handlers)), Counter_(std::move(counter)) {}
+
+    Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override {
+        std::unique_ptr<Poco::Net::TCPServerConnection> inner(Http_.createConnection(socket));
+        // The library takes ownership of the returned connection.
+        return std::make_unique<TCountedConnection>(socket, std::move(inner), Counter_).release();
+    }
+
+private:
+    Poco::Net::HTTPServerConnectionFactory Http_;
+    std::shared_ptr<TConnectionCounter> Counter_;
+};
+
+class TRequestHandler : public Poco::Net::HTTPRequestHandler {
+public:
+    explicit TRequestHandler(THttpSeverBase& host) : Host_(host) {}
+    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override {
+        Host_.HandleRequest(request, response);
+    }
+
+private:
+    THttpSeverBase& Host_;
+};
+
+class TRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    explicit TRequestHandlerFactory(THttpSeverBase& host) : Host_(host) {}
+    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+        return std::make_unique<TRequestHandler>(Host_).release();  // owned by the library
+    }
+    // Tells every connection that the server stops: idle ones close at once, busy ones after their
+    // current request.
+    void NotifyStopped(const void* sender) {
+        const bool abortCurrent = false;
+        serverStopped(sender, abortCurrent);
+    }
+
+private:
+    THttpSeverBase& Host_;
+};
+
+constexpr std::size_t kDrainLimit = 8 * kMaxRequestBody;
+
+void DiscardInput(std::istream& in, std::size_t limit) {
+    char buffer[8192];
+    std::size_t total = 0;
+    while (total < limit && in) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() <= 0) break;
+        total += static_cast<std::size_t>(in.gcount());
+    }
+}
+
+void SendPlain(Poco::Net::HTTPServerResponse& response, HTTPResponse::HTTPStatus status) {
+    response.setStatusAndReason(status);
+    response.setKeepAlive(false);
+    response.setContentType("text/html;charset=GB2312");
+    std::string body = std::to_string(static_cast<int>(status)) + " " + response.getReason();
+    response.sendBuffer(body.data(), body.size());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::string TRequestContext::SessionValue(const std::string& name) const {
+    if (!Session) return {};
+    auto it = Session->find(name);
+    return it == Session->end() ? std::string() : it->second;
+}
+
+void TConnectionCounter::Opened() {
+    std::lock_guard lock(Mutex_);
+    ++Count_;
+    if (OnChange_) OnChange_(Count_);
+    Changed_.notify_all();
+}
+
+void TConnectionCounter::Closed() {
+    std::lock_guard lock(Mutex_);
+    if (Count_ > 0) --Count_;
+    if (OnChange_) OnChange_(Count_);
+    Changed_.notify_all();
+}
+
+int TConnectionCounter::Count() const {
+    std::lock_guard lock(Mutex_);
+    return Count_;
+}
+
+bool TConnectionCounter::WaitForNone(std::chrono::milliseconds limit) {
+    std::unique_lock lock(Mutex_);
+    return Changed_.wait_for(lock, limit, [this] { return Count_ == 0; });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct THttpSeverBase::TListener {
+    Poco::ThreadPool Pool{2, kMaxConnections};
+    Poco::SharedPtr<TRequestHandlerFactory> Handlers;
+    std::unique_ptr<Poco::Net::TCPServer> Server;
+    int BoundPort = 0;
+};
+
+THttpSeverBase::THttpSeverBase(TAppState& state, bool trackConnections) : State_(state) {
+    TAppState* published = trackConnections ? &state : nullptr;
+    Counter_ = std::make_shared<TConnectionCounter>([published](int count) {
+        if (!published) return;
+        published->ConnectionCount = count;
+        if (published->OnConnectionCount) published->OnConnectionCount(count);
+    });
+    Sessions_.SetTimeout(std::chrono::milliseconds(3600000));
+}
+
+THttpSeverBase::~THttpSeverBase() {
+    try {
+        StopListening();
+    } catch (...) {
+    }
+}
+
+bool THttpSeverBase::IsActive() const {
+    std::lock_guard lock(ServiceMutex_);
+    return Listener_ != nullptr;
+}
+
+void THttpSeverBase::SetListenParams(const std::string& address, int port, long long sessionTimeoutMs) {
+    std::lock_guard lock(ServiceMutex_);
+    if (Listener_) return;
+    Address_ = address;
+    Port_ = port;
+    Sessions_.SetTimeout(std::chrono::milliseconds(sessionTimeoutMs));
+}
+
+int THttpSeverBase::Port() const {
+    std::lock_guard lock(ServiceMutex_);
+    return Listener_ ? Listener_->BoundPort : Port_;
+}
+
+void THttpSeverBase::Listen() {
+    auto listener = std::make_unique<TListener>();
+    Poco::Net::ServerSocket socket;
+    // Address reuse lets a restart bind while old connections linger in TIME_WAIT; port sharing
+    // stays off so that a second server cannot take the same port.
+    socket.bind(Poco::Net::SocketAddress(Address_.empty() ? "0.0.0.0" : Address_, static_cast<Poco::UInt16>(Port_)),
+                true, false);
+    socket.listen(kListenQueue);
+    listener->BoundPort = socket.address().port();
+
+    Poco::Net::HTTPServerParams::Ptr params = Poco::makeAuto<Poco::Net::HTTPServerParams>();
+    params->setMaxThreads(kMaxConnections);
+    params->setMaxQueued(kListenQueue);
+    params->setKeepAlive(true);
+    params->setKeepAliveTimeout(Poco::Timespan(kKeepAliveTimeoutSeconds, 0));
+    params->setTimeout(Poco::Timespan(kRequestTimeoutSeconds, 0));
+    params->setSoftwareVersion(Utf8ToGbk(kProductTitle));
+
+    listener->Handlers = Poco::makeShared<TRequestHandlerFactory>(*this);
+    Poco::Net::TCPServerConnectionFactory::Ptr connections =
+        Poco::makeShared<TCountingConnectionFactory>(
+            params, Poco::Net::HTTPRequestHandlerFactory::Ptr(listener->Handlers), Counter_);
+    listener->Server = std::make_unique<Poco::Net::TCPServer>(connections, listener->Pool, socket, params);
+    listener->Server->start();
+    Listener_ = std::move(listener);
+}
+
+void THttpSeverBase::StopListening() {
+    std::unique_ptr<TListener> listener;
+    {
+        std::lock_guard lock(ServiceMutex_);
+        listener = std::move(Listener_);
+    }
+    if (!listener) return;
+    // No new connections; queued ones are dropped with the listening socket.
+    listener->Server->stop();
+    // Each connection ends after the request it is running; idle ones are closed at once.
+    listener->Handlers->NotifyStopped(this);
+    listener->Server.reset();
+    if (!Counter_->WaitForNone(kStopWaitLimit))
+        LogTo(State_.LogPtr(), "HTTP 服务停止时仍有连接未结束");
+    listener->Pool.joinAll();
+}
+
+bool THttpSeverBase::StartService() {
+    try {
+        // The page texts are replaced below; no request may be reading them meanwhile.
+        if (IsActive()) StopListening();
+        WriteClientScript(State_.AppFolder);
+        if (State_.WebService) {
+            State_.WebService->ResetTemplate();
+            State_.WebService->PrepareSite();
+        }
+        std::lock_guard lock(ServiceMutex_);
+        Listen();
+        return Listener_ != nullptr;
+    } catch (const Poco::Exception& e) {
+        LogTo(State_.LogPtr(), e.displayText());
+    } catch (const std::exception& e) {
+        LogTo(State_.LogPtr(), e.what());
+    }
+    return false;
+}
+
+bool THttpSeverBase::StopService() {
+    try {
+        StopListening();
+        ClearClientScript(State_.AppFolder);
+        return !IsActive();
+    } catch (const Poco::Exception& e) {
+        LogTo(State_.LogPtr(), e.displayText());
+    } catch (const std::exception& e) {
+        LogTo(State_.LogPtr(), e.what());
+    }
+    return false;
+}
+
+bool THttpSeverBase::PortAvailable(const std::string& address, int port, TLogFile* log) {
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    if (address.empty()) {
+        where.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) {
+        LogTo(log, "无效的地址: " + address);
+        return false;
+    }
+    if (port < 0 || port > 65535) {
+        LogTo(log, "无效的端口: " + std::to_string(port));
+        return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        LogTo(log, std::string("socket: ") + std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    int one = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+        LogTo(log, "端口 " + std::to_string(port) + ": " + std::strerror(errno));
+        ok = false;
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool THttpSeverBase::IsOnline(const TRequestContext& context) {
+    return context.Session && context.SessionValue("Status") == "Online";
+}
+
+std::string THttpSeverBase::FillNavigation(const std::string& text, const TRequestContext& context) const {
+    static const std::string kNavPlaceholder = "#顶部导航#";
+    static const std::string kUserPlaceholder = "#用户信息#";
+    TDate today = TDate::Today();
+    std::string dateText = today.Chinese() + " " + DayName(today);
+    bool signedIn = context.Session && context.SessionValue("Status") != "Offline";
+    std::shared_ptr<const std::string> nav;
+    if (State_.WebService) nav = signedIn ? State_.WebService->NavSignedIn() : State_.WebService->NavSignedOut();
+    std::string userInfo;
+    if (signedIn)
+        userInfo = "<img src=\"online" + context.SessionValue("UserType") + ".gif\" align=\"absmiddle\" Border=\"0\"> " +
+                   context.SessionValue("UserName") + " " + dateText;
+    else
+        userInfo = "<img src=\"offline.gif\" align=\"absmiddle\" Border=\"0\"> " + dateText;
+    std::string result = ReplaceAll(text, kNavPlaceholder, nav ? *nav : std::string());
+    ReplaceAllInPlace(result, kUserPlaceholder, userInfo);
+    return result;
+}
+
+void THttpSeverBase::WriteResponse(const std::string& text, bool pageMode, TRequestContext& context) {
+    context.Response.setContentType("text/html;charset=GB2312");
+    std::string body = Utf8ToGbk(pageMode ? FillNavigation(text, context) : text);
+    context.Response.setContentLength(static_cast<std::streamsize>(body.size()));
+    context.Response.sendBuffer(body.data(), body.size());
+}
+
+void THttpSeverBase::HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+    try {
+        TRequestTarget target = SplitRequestTarget(request.getURI());
+        TRequestContext context{request, response, std::move(target.Path), {}, {}, {}};
+        DecodeFormPairs(target.Query, context.Params);
+
+        bool hasBody = request.getChunkedTransferEncoding() ||
+                       (request.hasContentLength() && request.getContentLength64() > 0);
+        if (hasBody) {
+            std::string body;
+            long long declared = request.hasContentLength() ? request.getContentLength64() : -1;
+            if (ReadLimitedBody(request.stream(), declared, kMaxRequestBody, body) == TBodyReadResult::TooLarge) {
+                // Reading what the client is still sending lets it see the refusal instead of a reset.
+                DiscardInput(request.stream(), kDrainLimit);
+                SendPlain(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
+                return;
+            }
+            if (IsFormContentType(request.getContentType())) DecodeFormPairs(body, context.Params);
+        }
+
+        Poco::Net::NameValueCollection cookies;
+        request.getCookies(cookies);
+        if (cookies.has(TSessionStore::kCookieName)) {
+            std::string id = cookies.get(TSessionStore::kCookieName);
+            context.Session = Sessions_.Touch(id);
+            if (context.Session) context.SessionId = id;
+        }
+        DoCommandGet(context);
+    } catch (const Poco::Exception& e) {
+        DoException(e.displayText());
+        if (!response.sent()) SendPlain(response, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    } catch (const std::exception& e) {
+        DoException(e.what());
+        if (!response.sent()) SendPlain(response, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    } catch (...) {
+        DoException("unknown error");
+        if (!response.sent()) SendPlain(response, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+THttpServerClassMark::THttpServerClassMark(TAppState& state, bool trackConnections)
+    : THttpSeverBase(state, trackConnections), TrackConnections_(trackConnections) {}
+
+THttpServerClassMark::~THttpServerClassMark() {
+    // The listener must be gone before this object's routing is.
+    try {
+        StopListening();
+    } catch (...) {
+    }
+}
+
+void THttpServerClassMark::DoException(const std::string& message) { LogTo(State_.LogPtr(), message); }
+
+}  // namespace orvanta

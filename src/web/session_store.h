@@ -1,0 +1,53 @@
+// Server-side sessions of signed-in visitors. A session is created only by a sign-in; a request is
+// tied to it by a random 128-bit id in an HttpOnly cookie. A session idle for longer than the
+// time-out is gone; a time-out of 0 means sessions never expire while the program runs.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace orvanta {
+
+class TSessionStore {
+public:
+    static constexpr const char* kCookieName = "OrvantaSession";
+    using TValues = std::map<std::string, std::string>;
+
+    void SetTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds Timeout() const;
+
+    // The values of the live session with this id, renewing its idle time; nothing when there is no
+    // such session or it has expired.
+    std::optional<TValues> Touch(const std::string& id);
+    // A new session holding values; returns its id.
+    std::string Create(TValues values);
+    // Sets one value of a live session; false when the session does not exist (any more).
+    bool SetValue(const std::string& id, const std::string& name, const std::string& value);
+    void Remove(const std::string& id);
+    std::size_t Count();
+
+    // 32 lower-case hex digits from the system's cryptographic random source.
+    static std::string NewSessionId();
+    // The Set-Cookie value that hands the id to the browser.
+    static std::string CookieFor(const std::string& id);
+
+private:
+    using TClock = std::chrono::steady_clock;
+    struct TSession {
+        TValues Values;
+        TClock::time_point LastUse;
+    };
+    bool ExpiredLocked(const TSession& session, TClock::time_point now) const;
+    void PurgeLocked(TClock::time_point now);
+
+    mutable std::mutex Mutex_;
+    std::unordered_map<std::string, TSession> Sessions_;
+    std::chrono::milliseconds Timeout_{3600000};
+    TClock::time_point LastPurge_{};
+};
+
+}  // namespace orvanta

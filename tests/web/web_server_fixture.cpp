@@ -1,0 +1,91 @@
+#include "web_server_fixture.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/StreamCopier.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/encoding.h"
+
+namespace orvanta::test {
+
+std::string THttpReply::Text() const { return GbkToUtf8(Bytes); }
+
+std::string THttpReply::Header(const std::string& lowerName) const {
+    auto it = Headers.find(lowerName);
+    return it == Headers.end() ? std::string() : it->second;
+}
+
+THttpReply Fetch(int port, const std::string& method, const std::string& target, const std::string& body,
+                 const std::string& cookie, const std::string& contentType) {
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+    session.setTimeout(Poco::Timespan(20, 0));
+    Poco::Net::HTTPRequest request(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
+    if (!cookie.empty()) request.set("Cookie", cookie);
+    if (!body.empty() || method == "POST") {
+        request.setContentType(contentType);
+        request.setContentLength(static_cast<std::streamsize>(body.size()));
+    }
+    std::ostream& out = session.sendRequest(request);
+    out << body;
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    THttpReply reply;
+    reply.Status = static_cast<int>(response.getStatus());
+    for (const auto& [name, value] : response) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        reply.Headers[lower] = value;
+    }
+    std::ostringstream content;
+    Poco::StreamCopier::copyStream(in, content);
+    reply.Bytes = content.str();
+    return reply;
+}
+
+std::string SessionCookie(const THttpReply& reply) {
+    std::string header = reply.Header("set-cookie");
+    return header.substr(0, header.find(';'));
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+void TWebServerTest::SetPage(const std::string& fileName, const std::string& content) {
+    State().MiscDb->Connection().Execute("update WebPage set Content=?1 where FileName=?2",
+                                         {TSqlParam(content), TSqlParam(fileName)});
+}
+
+void TWebServerTest::SetUp() {
+    State().Layout.UnitName = "实验中学";
+    SetPage("Default.htm", kTestHomePage);
+    SetPage("ClassMark.htm", kTestClassMarkPage);
+    SetPage("About.htm", kTestAboutPage);
+    SetPage("Login.htm", kTestLoginPage);
+    SetPage("Register.htm", kTestRegisterPage);
+    State().WebService = std::make_unique<TWebService>(State(), "Default");
+    State().Server = std::make_unique<THttpServerClassMark>(State(), true);
+    Server().SetListenParams("127.0.0.1", 0, 3600000);
+    ASSERT_TRUE(Server().StartService());
+    ASSERT_GT(Server().Port(), 0);
+}
+
+void TWebServerTest::TearDown() {
+    if (State().Server) State().Server->StopService();
+}
+
+void TWebServerTest::Restart(long long sessionTimeoutMs) {
+    ASSERT_TRUE(Server().StopService());
+    Server().SetListenParams("127.0.0.1", 0, sessionTimeoutMs);
+    ASSERT_TRUE(Server().StartService());
+}
+
+}  // namespace orvanta::test
