@@ -12,21 +12,24 @@ TSqlParam Int(long long value) { return TSqlParam(value); }
 
 std::string DayValue(const TDate& day) { return "julianday(datetime(\"" + day.Iso() + "\",\"localtime\"))"; }
 
-// The school year that contains today, split so that every day of the year lies in one of its terms.
 void AddCalendar(TSQLite3DB& db, const TDate& today) {
-    const int year = (today.Month() > 8 || (today.Month() == 8 && today.Day() >= 16)) ? today.Year() : today.Year() - 1;
-    const TDate t1s(year, 8, 16), t1e(year + 1, 1, 31), t2s(year + 1, 2, 1), t2e(year + 1, 8, 15);
+    const TSampleYear year = SampleSchoolYear(today);
     db.Execute("insert into Annual(Name,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate,Term1AM,Term1PM,"
-               "Term2AM,Term2PM) values(?," + DayValue(t1s) + "," + DayValue(t1e) + "," + DayValue(t2s) + "," +
-                   DayValue(t2e) + ",?,?,?,?)",
-               {TSqlParam(std::to_string(year) + "-" + std::to_string(year + 1) + "学年"),
-                TSqlParam(std::string("08:00-08:45 08:55-09:40 10:00-10:45 10:55-11:40")),
+               "Term2AM,Term2PM) values(?," + DayValue(year.Term1Start) + "," + DayValue(year.Term1End) + "," +
+                   DayValue(year.Term2Start) + "," + DayValue(year.Term2End) + ",?,?,?,?)",
+               {TSqlParam(year.Name), TSqlParam(std::string("08:00-08:45 08:55-09:40 10:00-10:45 10:55-11:40")),
                 TSqlParam(std::string("14:00-14:45 14:55-15:40 15:50-16:35")),
                 TSqlParam(std::string("08:00-08:45 08:55-09:40 10:00-10:45 10:55-11:40")),
                 TSqlParam(std::string("14:30-15:15 15:25-16:10 16:20-17:05"))});
 }
 
 }  // namespace
+
+TSampleYear SampleSchoolYear(const TDate& today) {
+    const int year = (today.Month() > 8 || (today.Month() == 8 && today.Day() >= 16)) ? today.Year() : today.Year() - 1;
+    return {std::to_string(year) + "-" + std::to_string(year + 1) + "学年", TDate(year, 8, 16), TDate(year + 1, 1, 31),
+            TDate(year + 1, 2, 1), TDate(year + 1, 8, 15)};
+}
 
 std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today) {
     TSQLite3DB& connection = db.Connection();
@@ -79,28 +82,36 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
     // Three weeks of marks up to today, school days only; a fixed seed keeps the demo reproducible.
     std::mt19937 random(20180312);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const std::string insert =
-        "insert into Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,MarkerID,CreateDate,MarkDateTime) "
-        "values(?,?,?,?,?,?,?,";
+    // One prepared insert for the couple of thousand marks.
+    TSQLite3Statement insert(&connection,
+                             "insert into Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,MarkerID,CreateDate,"
+                             "MarkDateTime) values(?,?,?,?,?,?,1,julianday(datetime(?,\"localtime\")),"
+                             "julianday(datetime(\"now\",\"localtime\")))");
+    insert.Prepare();
     const TDate first = today.Monday().AddDays(-14);
     for (TDate day = first; day <= today; day = day.AddDays(1)) {
         if (day.IsoWeekday() > 5) continue;
-        const std::string tail = DayValue(day) + ",julianday(datetime(\"now\",\"localtime\")))";
         for (const auto& [classId, gradeId] : classes) {
-            auto mark = [&](int category, int period, int score, TSqlParam detail) {
-                connection.Execute(insert + tail, {Int(category), Int(gradeId), Int(classId), Int(period), Int(score),
-                                                   std::move(detail), Int(1)});
+            auto mark = [&](int category, int period, int score, const std::string& detail) {
+                insert.BindInt64(1, category);
+                insert.BindInt64(2, gradeId);
+                insert.BindInt64(3, classId);
+                insert.BindInt64(4, period);
+                insert.BindInt64(5, score);
+                if (detail.empty()) insert.BindNull(6); else insert.BindText(6, detail);
+                insert.BindText(7, day.Iso());
+                insert.ExecuteOnce();
             };
             mark(1, 0, pick(80, 100), {});
             mark(2, 0, pick(2, 5), {});
             const int a = pick(3, 5), b = pick(2, 5), c = pick(3, 5);
-            mark(hygiene, 0, a + b + c,
-                 TSqlParam(std::to_string(a) + "`" + std::to_string(b) + "`" + std::to_string(c)));
+            mark(hygiene, 0, a + b + c, std::to_string(a) + "`" + std::to_string(b) + "`" + std::to_string(c));
             mark(4, 0, pick(3, 5), {});
             for (int period = 1; period <= 4; ++period)
                 if (pick(0, 2) > 0) mark(7, period, pick(3, 5), {});
         }
     }
+    insert.Unprepare();
     transaction.Commit();
     return accounts;
 }

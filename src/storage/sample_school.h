@@ -16,6 +16,13 @@ struct TSampleAccount {
     std::string Role;
 };
 
+// The demo school year that contains today, split so that every day of the year lies in one of its terms.
+struct TSampleYear {
+    std::string Name;
+    TDate Term1Start, Term1End, Term2Start, Term2End;
+};
+TSampleYear SampleSchoolYear(const TDate& today);
+
 // Fills a main database that has no classes yet; returns the accounts created (none when the
 // database already holds classes, which is then left untouched). Errors propagate.
 std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today);

@@ -95,13 +95,14 @@ TEST_F(SchoolTerm, DemoSchoolFillsAnEmptyDatabaseOnce) {
     EXPECT_TRUE(FillSampleSchool(*Db, today).empty());  // never twice
 }
 
-TEST_F(SchoolTerm, DemoCalendarCoversEveryDayOfTheYear) {
-    for (const char* day : {"2026-08-15", "2026-08-16", "2027-01-31", "2027-02-01", "2026-07-20"}) {
-        test::TTempDir dir;
-        TDBOrvanta db((dir.Path() / "o.db").string(), "", nullptr);
-        db.CreateSchema();
-        FillSampleSchool(db, D(day));
-        EXPECT_NE(db.FindSchoolTerm(D(day), true).TermNumber, 0) << day;
+TEST(DemoSchoolYear, EveryDayOfTheYearLiesInATerm) {
+    for (const char* day : {"2026-08-15", "2026-08-16", "2027-01-31", "2027-02-01", "2026-07-20", "2026-12-16"}) {
+        const TDate date = *TDate::Parse(day);
+        const TSampleYear year = SampleSchoolYear(date);
+        const bool inTerm = (year.Term1Start <= date && date <= year.Term1End) ||
+                            (year.Term2Start <= date && date <= year.Term2End);
+        EXPECT_TRUE(inTerm) << day;
+        EXPECT_EQ(year.Term1End.AddDays(1), year.Term2Start);
     }
 }
 
