@@ -61,7 +61,7 @@ protected:
 
 TEST_F(SaveClassMarksTest, InvalidCategoryIsRefusedWithoutChanges) {
     School.AddMark(kExercise, kGrade7, Class1, 0, 4, "2024-03-05");
-    for (const std::optional<std::string> category : {std::optional<std::string>("0"), std::optional<std::string>(),
+    for (const std::optional<std::string>& category : {std::optional<std::string>("0"), std::optional<std::string>(),
                                                       std::optional<std::string>("abc"),
                                                       std::optional<std::string>("-2")}) {
         SCOPED_TRACE(category.value_or("(missing)"));
@@ -210,7 +210,7 @@ TEST_F(SaveClassMarksTest, PeriodsAreSeparateMarks) {
 TEST_F(SaveClassMarksTest, InvalidOrMissingDateMeansToday) {
     const std::string today = School.QueryText("select date(\"now\",\"localtime\")");
     int score = 1;
-    for (const std::optional<std::string> date :
+    for (const std::optional<std::string>& date :
          {std::optional<std::string>("2024-13-45"), std::optional<std::string>("gestern"), std::optional<std::string>()}) {
         SCOPED_TRACE(date.value_or("(missing)"));
         TPost post{{"selCategory", "1"}, {ScoreName(Class1), std::to_string(score)}};
@@ -235,7 +235,8 @@ TEST_F(SaveClassMarksTest, StorageErrorAnswersEmptyAndRollsBack) {
 }
 
 // Several request threads submit for their own classes and days, each holding the connection lock
-// around the call as the router does; every mark must arrive exactly once with its own score.
+// around the call as the router does, while another builds the form; every mark must arrive
+// exactly once with its own score.
 TEST_F(SaveClassMarksTest, ConcurrentSubmissionsAreStoredExactlyOnce) {
     constexpr int kThreads = 4;
     constexpr int kSubmissions = 30;
@@ -255,8 +256,20 @@ TEST_F(SaveClassMarksTest, ConcurrentSubmissionsAreStoredExactlyOnce) {
             }
         });
     }
+    // A reader builds the scoring form meanwhile; its read transaction must never meet theirs.
+    std::string readerFailure;
+    std::thread reader([&] {
+        for (int k = 0; k < kSubmissions; ++k) {
+            const std::string page =
+                Service.BuildClassMarkPage(0, kExercise, TDate(2024, 3, 1).AddDays(k).Iso(), 0);
+            if (page.find("txtClassScore-") == std::string::npos && readerFailure.empty())
+                readerFailure = page.substr(0, 200);
+        }
+    });
     for (auto& thread : threads) thread.join();
+    reader.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+    EXPECT_EQ(readerFailure, "");
 
     EXPECT_EQ(MarkCount(), kThreads * kSubmissions);
     for (int t = 0; t < kThreads; ++t) {
