@@ -1,6 +1,7 @@
 // The scoring form of the site, built through the web service against a real school database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ std::string TextBox(int classId, const std::string& value) {
            "ondblclick=\"if(this.value=='' || isNaN(this.value)){this.value=document.getElementById('Step').value}"
            "else{if(this.value<parseInt(document.getElementById('Max').value)){this.value=(parseInt(this.value)+"
            "parseInt(document.getElementById('Step').value))}}\">";
+}
+
+std::string LogText(const std::filesystem::path& folder) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Log")) text += test::ReadFile(entry.path());
+    return text;
 }
 
 class ClassMarkPageTest : public ::testing::Test {
@@ -413,6 +420,7 @@ TEST_F(ClassMarkPageTest, StorageErrorInTheClassPartAnswers806) {
     School.ReloadLists();
     School.Execute("drop table Mark");
     EXPECT_EQ(Build(1), "806");
+    EXPECT_NE(LogText(School.Folder()).find("no such table: Mark"), std::string::npos);
     TSQLite3DB& connection = School.Main().Connection();
     EXPECT_FALSE(connection.InTransaction()) << "the read transaction was rolled back";
     // The page without a category needs no class part and still builds.

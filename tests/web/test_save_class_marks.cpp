@@ -1,6 +1,7 @@
 // Mark submission through the web service against a real school database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -232,6 +233,10 @@ TEST_F(SaveClassMarksTest, StorageErrorAnswersEmptyAndRollsBack) {
               "");
     EXPECT_EQ(MarkCount(), 0);
     EXPECT_FALSE(School.Main().Connection().InTransaction());
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(School.Folder() / "Log"))
+        log += test::ReadFile(entry.path());
+    EXPECT_NE(log.find("refused"), std::string::npos) << log;
 }
 
 // Several request threads submit for their own classes and days, each holding the connection lock
