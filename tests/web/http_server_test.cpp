@@ -225,3 +225,26 @@ TEST_F(THttpServerTest, StopClosesIdleConnectionsAtOnce) {
 
 }  // namespace
 }  // namespace orvanta::test
+
+namespace orvanta::test {
+namespace {
+
+TEST_F(THttpServerTest, MalformedRequestsGetALibraryReplyAndServingGoesOn) {
+    for (const std::string garbage : {std::string("NONSENSE\r\n\r\n"), std::string(20000, 'G') + "\r\n\r\n"}) {
+        Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(Server().Port())));
+        socket.setReceiveTimeout(Poco::Timespan(10, 0));
+        socket.sendBytes(garbage.data(), static_cast<int>(garbage.size()));
+        std::string reply;
+        char buffer[4096];
+        try {
+            for (int n; (n = socket.receiveBytes(buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
+        } catch (const Poco::Exception&) {
+        }
+        EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << reply;
+        EXPECT_NE(reply.find(" 400 "), std::string::npos) << reply;
+    }
+    EXPECT_EQ(Get("/App_GetReport").Bytes, "807");
+}
+
+}  // namespace
+}  // namespace orvanta::test
