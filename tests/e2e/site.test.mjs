@@ -355,6 +355,22 @@ describe('the site of the demo school', () => {
     await page.locator('#tblScoreDetail').waitFor({ state: 'hidden' });
     assert.equal(await page.inputValue(`#txtClassScore-${classes[0].id}`), scores[classes[0].id]);
 
+    // Opened from the last class of a long, scrolled page the pop-up is still on the screen.
+    await page.setViewportSize({ width: 1100, height: 500 });
+    try {
+      const lastBox = page.locator('#divContent input[type="text"][id^="txtClassScore-"]').last();
+      await lastBox.scrollIntoViewIfNeeded();
+      assert.ok(await page.evaluate(() => window.scrollY) > 0, 'the page is scrolled');
+      await lastBox.click();
+      await page.locator('#tblScoreDetail').waitFor({ state: 'visible' });
+      const box = await page.locator('#SetResult').boundingBox();
+      assert.ok(box && box.y >= 0 && box.y + box.height <= 500, `confirm button on the screen: ${JSON.stringify(box)}`);
+      await page.click('#tblScoreDetail img[src="close.gif"]');
+      await page.locator('#tblScoreDetail').waitFor({ state: 'hidden' });
+    } finally {
+      await page.setViewportSize({ width: 1100, height: 800 });
+    }
+
     const [sent] = await postScores('评分成功！');
     assert.equal(formValue(sent, 'CategoryDetailed'), '1');
     for (const [index, { id }] of classes.entries()) {
