@@ -488,7 +488,13 @@ describe('the site of the demo school', () => {
 
   step('the about page', async () => {
     await page.goto(`${server.url}About.htm`);
-    await page.waitForSelector('#menu1');
+    await page.locator('#menubar').waitFor({ state: 'visible' });
+    assert.equal(await page.locator('#content6').isVisible(), true, 'the description tab first');
+    assert.match(await page.innerText('#content6'), /【朗木班级评分在线】/);
     await saveScreenshot(page, 'about');
+    await page.click('#menu2');
+    assert.equal(await page.locator('#content2').isVisible(), true);
+    assert.equal(await page.locator('#content6').isVisible(), false);
+    assert.equal(await page.getAttribute('#menu2', 'class'), 'menuhover');
   });
 });
