@@ -18,7 +18,8 @@ const posts = []; // bodies of every PostClassMark request, in order
 
 // What the teacher entered on the class mark page, checked later on the home page.
 const entered = {
-  date: '',           // the scoring date, "yyyy-MM-dd" as the server wrote it
+  today: '',          // the server's today, "yyyy-MM-dd" as the home page writes it
+  date: '',           // the scoring date: today, or the Friday before on a weekend (a day the table shows)
   gradeName: '初一',
   byCategory: {},     // category name -> { classId: score text }
   periodOfLessons: 2, // period used for 课堂纪律
@@ -98,6 +99,12 @@ async function reloadDivs(ids, action) {
 // The home page reloads its weekly table, then its report.
 const reloadHome = (action) => reloadDivs(['divContent', 'divReport'], action);
 
+// ISO weekday of a "yyyy-MM-dd" date: Monday 1 ... Sunday 7.
+function isoWeekday(isoDate) {
+  const [y, m, d] = isoDate.split('-').map(Number);
+  return new Date(Date.UTC(y, m - 1, d)).getUTCDay() || 7;
+}
+
 function addDays(isoDate, days) {
   const [y, m, d] = isoDate.split('-').map(Number);
   const date = new Date(Date.UTC(y, m - 1, d + days));
@@ -161,8 +168,9 @@ describe('the site of the demo school', () => {
       'btnReportDateGo']) {
       assert.equal(await page.locator(`#divReport #${id}`).count(), 1, `${id} in the report`);
     }
-    entered.date = await page.inputValue('#txtCreateDate');
-    assert.match(entered.date, /^\d{4}-\d{2}-\d{2}$/);
+    entered.today = await page.inputValue('#txtCreateDate');
+    assert.match(entered.today, /^\d{4}-\d{2}-\d{2}$/);
+    entered.date = isoWeekday(entered.today) > 5 ? addDays(entered.today, 5 - isoWeekday(entered.today)) : entered.today;
     assert.equal(await selectedText('#selGrade'), '初一');
     assert.equal(await selectedText('#selCategory'), '课间操');
     assert.match(await selectedText('#selSchoolWeek'), /^第\d+周 \d{4}-\d{2}-\d{2}$/);
@@ -170,7 +178,8 @@ describe('the site of the demo school', () => {
     const table = await readWeeklyTable();
     assert.equal(table.header.length, 5, 'five school days');
     assert.match(table.header[0], /^星期一 \d{4}-\d{2}-\d{2}$/);
-    assert.ok(table.header.some((text) => text.endsWith(entered.date)), 'the chosen date is one of the days');
+    assert.equal(table.header[0], `星期一 ${addDays(entered.today, 1 - isoWeekday(entered.today))}`, "today's week");
+    assert.ok(table.header.some((text) => text.endsWith(entered.date)), 'the scoring day is one of the days');
     assert.deepEqual(table.classes.map((row) => row.name), ['初一(1)班', '初一(2)班', '初一(3)班', '初一(4)班']);
 
     // The report: the classes of the grade across, the week's averages of the chosen category below.
@@ -219,10 +228,15 @@ describe('the site of the demo school', () => {
     assert.deepEqual(table.header.map(dateOf), first.header.map((text) => addDays(dateOf(text), -7)));
     const monday = addDays(dateOf(first.header[0]), -7);
     assert.equal(await page.inputValue('#txtCreateDate'), monday, 'the reloaded table writes that Monday');
-    assert.equal((await selectedText('#selSchoolWeek')).split(' ')[1], monday);
+    // (The demo school year covers today; a week before it has no term and shows N/A.)
+    const weekText = await selectedText('#selSchoolWeek');
+    if (weekText !== 'N/A') assert.equal(weekText.split(' ')[1], monday);
 
-    // The week select: two weeks further on.
-    const later = addDays(monday, 14);
+    // The week select: another week of the term, two weeks on when there is one.
+    const weeks = await page.$$eval('#selSchoolWeek option', (options) =>
+      options.filter((option) => option.textContent.startsWith('第')).map((option) => option.value));
+    const later = weeks.includes(addDays(monday, 14)) ? addDays(monday, 14) : weeks.find((week) => week !== monday);
+    assert.ok(later, 'the term has weeks to choose');
     await reloadHome(() => page.selectOption('#selSchoolWeek', later));
     table = await readWeeklyTable();
     assert.equal(dateOf(table.header[0]), later);
@@ -242,7 +256,12 @@ describe('the site of the demo school', () => {
     await page.goto(`${server.url}ClassMark.htm`);
     await page.waitForSelector('#divContent [id^="txtClassScore-"]');
     assert.equal(await selectedText('#selCategory'), '课间操');
-    assert.equal(await page.inputValue('#txtCreateDate'), entered.date);
+    assert.equal(await page.inputValue('#txtCreateDate'), entered.today);
+    if (entered.date !== entered.today) {
+      await page.fill('#txtCreateDate', entered.date);
+      await reloadDivs(['divContent'], () => page.click('#btnDateGo'));
+      assert.equal(await page.inputValue('#txtCreateDate'), entered.date);
+    }
     assert.equal(await page.locator('#selPeriod').count(), 0, 'no period for a category scored per day');
     assert.match(await page.innerText('#divContent'), /分数值域 \[0,100\]\s+步长 1/);
 
@@ -414,6 +433,10 @@ describe('the site of the demo school', () => {
       [...select.options].find((option) => option.textContent === grade).value, entered.gradeName);
     if ((await page.$eval('#selGrade', (select) => select.value)) !== gradeOne) {
       await reloadHome(() => page.selectOption('#selGrade', gradeOne));
+    }
+    if (entered.date !== entered.today) {
+      await page.fill('#txtCreateDate', entered.date);
+      await reloadHome(() => page.click('#btnDateGo'));
     }
     const ids = Object.keys(entered.byCategory['课间操']);
 
