@@ -23,11 +23,15 @@ const TScoreData* FindDayMark(const std::vector<TScoreData>& marks, int classId)
 std::string TextBoxControl(const std::string& id, const std::string& value) {
     return "<input type=\"text\" name=\"txtClassScore-" + id + "\" id=\"txtClassScore-" + id +
            "\" style=\"width:80px;font-weight:bold\" value=\"" + value +
-           "\" onkeyup=\"if(event.keyCode!=37 && event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
-           "onblur=\"if(event.keyCode!=37 && event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
+           "\" onkeyup=\"if(event.keyCode!=37 && "
+           "event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
+           "onblur=\"if(event.keyCode!=37 && "
+           "event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
            "ondblclick=\"if(this.value=='' || "
-           "isNaN(this.value)){this.value=document.getElementById('Step').value}else{if(this.value<parseInt(document."
-           "getElementById('Max').value)){this.value=(parseInt(this.value)+parseInt(document.getElementById('Step')."
+           "isNaN(this.value)){this.value=document.getElementById('Step').value}else{if(this.value<parseInt("
+           "document."
+           "getElementById('Max').value)){this.value=(parseInt(this.value)+parseInt(document.getElementById('"
+           "Step')."
            "value))}}\">";
 }
 
@@ -36,13 +40,14 @@ std::string DropDownControl(const std::string& id, const TScoreScale& scale, con
     const std::string options = ScoreOptions(scale, storedScore, &anySelected);
     return "<select  name=\"txtClassScore-" + id + "\" id=\"txtClassScore-" + id +
            "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\">" +
-           (anySelected ? "<option value=\"\"></option>" : "<option selected=true value=\"\"></option>") + options +
-           "</select>";
+           (anySelected ? "<option value=\"\"></option>" : "<option selected=true value=\"\"></option>") +
+           options + "</select>";
 }
 
 }  // namespace
 
-std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, const std::string& createDate, int period) {
+std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, const std::string& createDate,
+                                            int period) {
     TDBOrvanta& db = *State_.MainDb;
     const TLayoutSettings& layout = State_.Layout;
     const auto schemes = State_.Lists.ScoreSchemes.Get();
@@ -63,7 +68,8 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
     int controlType = 0;
     TScoreScale scale;
     auto rows = db.QuerySafe(
-        "select CategoryID,Name,Visibled from Category where CategoryID not in (select ParentID from Category) "
+        "select CategoryID,Name,Visibled from Category where CategoryID not in (select ParentID from "
+        "Category) "
         "order by Visibled desc,ViewIndex,CategoryID;");
     if (rows && rows->RowCount() > 0) {
         for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
@@ -79,13 +85,14 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
             }
             out += std::to_string(id) + "\">" + HtmlEscape(name) + mark + "</option>";
         }
-        const int schemeId = static_cast<int>(
-            db.QueryInt64Safe("select ScoreSchemeID from Category where CategoryID=" + std::to_string(categoryId)));
+        const int schemeId = static_cast<int>(db.QueryInt64Safe(
+            "select ScoreSchemeID from Category where CategoryID=" + std::to_string(categoryId)));
         if (const TScoreScheme* scheme = schemes->FindByID(schemeId)) {
             controlType = scheme->ControlType;
             scale = ScaleOf(*scheme);
         }
-        optional = db.QueryInt64Safe("select Optional from Category where CategoryID=" + std::to_string(categoryId));
+        optional =
+            db.QueryInt64Safe("select Optional from Category where CategoryID=" + std::to_string(categoryId));
     } else {
         out += "<option value=\"\">N/A</option>";
     }
@@ -95,8 +102,9 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
         period = 0;
     } else {
         if (period == 0) period = 1;
-        out += "<td style=\"width:70px;\"><select style=\"width:60px;vertical-align:middle;font-weight:bold;\" "
-               "name=\"selPeriod\" id=\"selPeriod\" onchange=\"LoadClassMarkPage();return false;\">";
+        out +=
+            "<td style=\"width:70px;\"><select style=\"width:60px;vertical-align:middle;font-weight:bold;\" "
+            "name=\"selPeriod\" id=\"selPeriod\" onchange=\"LoadClassMarkPage();return false;\">";
         for (int n = 1; n <= layout.MaxPeriodPerDay; ++n) {
             out += n == period ? "<option selected=true value=\"" : "<option value=\"";
             out += std::to_string(n) + "\">第" + std::to_string(n) + "节</option>";
@@ -104,10 +112,12 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
         out += "</select></td>";
     }
 
-    out += "<td style=\"width:110px;\"><input type=\"text\" id=\"txtCreateDate\" name=\"txtCreateDate\" "
-           "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
-           HtmlEscape(createDate) + "\">" + RollOverImageInput("btnDateGo", "datego.gif", "datego-over.gif", 20, 20) +
-           " onclick=\"if(isValidDate('txtCreateDate','日期有误。'))LoadClassMarkPage();return false;\"></td>";
+    out +=
+        "<td style=\"width:110px;\"><input type=\"text\" id=\"txtCreateDate\" name=\"txtCreateDate\" "
+        "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
+        HtmlEscape(createDate) + "\">" +
+        RollOverImageInput("btnDateGo", "datego.gif", "datego-over.gif", 20, 20) +
+        " onclick=\"if(isValidDate('txtCreateDate','日期有误。'))LoadClassMarkPage();return false;\"></td>";
 
     out += "<td style=\"color:gray;vertical-align:left;font-style:italic;\">";
     if (categoryId > 0 && controlType == 0) {
@@ -133,7 +143,8 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
                 if (!grades->Empty()) {
                     const std::string day = SqlDay(date);
                     std::vector<TScoreData> dayMarks;
-                    if (connection.QueryInt64("select count(*) from Mark where date(CreateDate)=" + day + ";") != 0) {
+                    if (connection.QueryInt64("select count(*) from Mark where date(CreateDate)=" + day +
+                                              ";") != 0) {
                         std::string sql = "select ClassID,Score,ScoreDetail from Mark where CategoryID=" +
                                           std::to_string(categoryId);
                         if (period > 0) sql += " and Period=" + std::to_string(period);
@@ -159,18 +170,19 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
                         ++gradeCounter;
                         if (grade.SchoolSystemID != schoolSystem) {
                             if (shown) {
-                                classPart += "<tr><td height=30 colspan=\"" + perLine +
-                                             "\"><br><table cellpadding=0 cellspacing=0 width=100% height=1 "
-                                             "background=\"/Public/Images/Other/lineBg.gif\"><tr><td></td></tr>"
-                                             "</table></td></tr>";
+                                classPart +=
+                                    "<tr><td height=30 colspan=\"" + perLine +
+                                    "\"><br><table cellpadding=0 cellspacing=0 width=100% height=1 "
+                                    "background=\"/Public/Images/Other/lineBg.gif\"><tr><td></td></tr>"
+                                    "</table></td></tr>";
                             }
                             schoolSystem = grade.SchoolSystemID;
                             award = 3 - award;
                             gradeCounter = 0;
                         }
-                        classPart += "<tr><td colspan=\"" + perLine + "\" style=\"height:40px;\"><img src=\"award" +
-                                     std::to_string(award) + ".gif\" align=\"absmiddle\"> " + HtmlEscape(grade.Name) +
-                                     "</td></tr>";
+                        classPart += "<tr><td colspan=\"" + perLine +
+                                     "\" style=\"height:40px;\"><img src=\"award" + std::to_string(award) +
+                                     ".gif\" align=\"absmiddle\"> " + HtmlEscape(grade.Name) + "</td></tr>";
                         shown = true;
 
                         int column = 1;
@@ -183,19 +195,19 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
                                 score = mark->Score;
                                 if (detailed) detail = mark->ScoreDetail;
                             }
-                            const std::string caption =
-                                ClassDisplayName(*grades, layout.ClassNameStyle, 0, grade.Name,
-                                                 std::to_string(classes->ReadInteger(1)), false,
-                                                 classes->ReadTextOrEmpty(2));
-                            classPart += "<td><table class=\"myTable1\" style=\"width:88px;\"><tr "
-                                         "style=\"background-image:url(tbg" +
-                                         std::to_string(gradeCounter % 5) + ".gif);color:#336699;\"><td>" +
-                                         CaptionHtml(caption) + "</td></tr><tr style=\"height:30px\"><td>";
+                            const std::string caption = ClassDisplayName(
+                                *grades, layout.ClassNameStyle, 0, grade.Name,
+                                std::to_string(classes->ReadInteger(1)), false, classes->ReadTextOrEmpty(2));
+                            classPart +=
+                                "<td><table class=\"myTable1\" style=\"width:88px;\"><tr "
+                                "style=\"background-image:url(tbg" +
+                                std::to_string(gradeCounter % 5) + ".gif);color:#336699;\"><td>" +
+                                CaptionHtml(caption) + "</td></tr><tr style=\"height:30px\"><td>";
                             if (detailed) {
                                 classPart += "<input type=\"text\" name=\"txtClassScore-" + id +
                                              "\" id=\"txtClassScore-" + id +
-                                             "\" style=\"width:80px;font-weight:bold\" value=\"" + HtmlEscape(score) +
-                                             "\" onclick=\"OpenScoreDetailDiv('<b>" +
+                                             "\" style=\"width:80px;font-weight:bold\" value=\"" +
+                                             HtmlEscape(score) + "\" onclick=\"OpenScoreDetailDiv('<b>" +
                                              TitleTextInAttribute(categoryName) + " - " +
                                              TitleTextInAttribute(caption) + "</b>'," + id + "," +
                                              std::to_string(rules.size()) + ");\">";
@@ -237,7 +249,8 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
 
     out += "<tr><td align=\"center\" height=\"50\"><div id=\"divButton\">" +
            RollOverImageInput("btnPost", "post.gif", "post-over.gif", 60, 20) +
-           " onclick=\"PostClassMark();return false;\"> " + RollOverImageInput("btnReset", "clear.gif", "clear-over.gif") +
+           " onclick=\"PostClassMark();return false;\"> " +
+           RollOverImageInput("btnReset", "clear.gif", "clear-over.gif") +
            " onclick=\"reset();return false;\"></div></td></tr>";
     out += "<input type=\"hidden\" id=\"Min\" name=\"Min\" value=\"" + std::to_string(scale.Min) +
            "\"><input type=\"hidden\" id=\"Max\" name=\"Max\" value=\"" + std::to_string(scale.Max) +

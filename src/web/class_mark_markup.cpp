@@ -13,17 +13,21 @@ const char* const kHidePopup =
 // Adds up the rule inputs into the class score and joins them, empty ones included, into the
 // stored detail text.
 std::string ConfirmScript(std::size_t ruleCount) {
-    return "var total=0;var hasValue=false;var detail='';var classid=document.getElementById('ParamClassID').value;"
+    return "var total=0;var hasValue=false;var detail='';var "
+           "classid=document.getElementById('ParamClassID').value;"
            "for(var i=0;i<" +
            std::to_string(ruleCount) +
            ";i++){var sname='s'+i;if(document.getElementById(sname).value!=''){total=total+parseInt(document."
            "getElementById(sname).value);hasValue=true}"
-           "if(i==0){detail=document.getElementById(sname).value;}else{detail=detail+'`'+document.getElementById("
+           "if(i==0){detail=document.getElementById(sname).value;}else{detail=detail+'`'+document."
+           "getElementById("
            "sname).value;}};"
            "var sn='txtClassScore-'+classid;var sdn='txtClassScoreDetail-'+classid;if(hasValue){document."
            "getElementById(sn).value=total;}else{document.getElementById(sn).value=''}"
-           "if(total>0){document.getElementById(sdn).value=detail;}else{document.getElementById(sdn).value=''}"
-           "document.getElementById('tblScoreDetail').style.display='none';document.getElementById('divBG').style."
+           "if(total>0){document.getElementById(sdn).value=detail;}else{document.getElementById(sdn).value=''"
+           "}"
+           "document.getElementById('tblScoreDetail').style.display='none';document.getElementById('divBG')."
+           "style."
            "display='none';return false;";
 }
 
@@ -32,19 +36,22 @@ std::string RuleInputCell(std::size_t index, int kind, const TScoreScale& scale)
     if (kind != 0) {
         return "<tr><td style=\"text-align:right;vertical-align:top;height:38px;\"><select name=\"" + name +
                "\" id=\"" + name +
-               "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option value=\"\"></option>" +
+               "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option "
+               "value=\"\"></option>" +
                ScoreOptions(scale, {}) + "</select>&nbsp;&nbsp;</td>";
     }
     const std::string min = std::to_string(scale.Min);
     const std::string max = std::to_string(scale.Max);
     const std::string step = std::to_string(scale.Step);
     const std::string keyHandler =
-        "if(event.keyCode!=37 && event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');};if(this.value<" +
+        "if(event.keyCode!=37 && "
+        "event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');};if(this.value<" +
         min + ")this.value=" + min + ";if(this.value>" + max + ")this.value=" + max;
-    return "<tr><td style=\"text-align:rignt;vertical-align:top;height:38px;\"><input type=\"text\" name=\"" + name +
-           "\" id=\"" + name + "\" " + " onkeyup=\"" + keyHandler + "\" onblur=\"" + keyHandler + "\" " +
-           " ondblclick=\"if(this.value=='' || isNaN(this.value)){this.value=" + step + "}else{if(this.value<" + max +
-           "){this.value=(parseInt(this.value)+" + step + ")}}\" " + " style=\"width:60px;font-weight:bold\">&nbsp;&nbsp;</td>";
+    return "<tr><td style=\"text-align:rignt;vertical-align:top;height:38px;\"><input type=\"text\" name=\"" +
+           name + "\" id=\"" + name + "\" " + " onkeyup=\"" + keyHandler + "\" onblur=\"" + keyHandler +
+           "\" " + " ondblclick=\"if(this.value=='' || isNaN(this.value)){this.value=" + step +
+           "}else{if(this.value<" + max + "){this.value=(parseInt(this.value)+" + step + ")}}\" " +
+           " style=\"width:60px;font-weight:bold\">&nbsp;&nbsp;</td>";
 }
 
 }  // namespace
@@ -78,14 +85,16 @@ std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValu
     return out;
 }
 
-std::string RollOverImageInput(std::string_view id, std::string_view picture, std::string_view hoverPicture, int width,
-                        int height) {
-    std::string out = "<input type=\"image\" name=\"" + std::string(id) + "\" id=\"" + std::string(id) + "\" src=\"" +
-                      std::string(picture) + "\"";
+std::string RollOverImageInput(std::string_view id, std::string_view picture, std::string_view hoverPicture,
+                               int width, int height) {
+    std::string out = "<input type=\"image\" name=\"" + std::string(id) + "\" id=\"" + std::string(id) +
+                      "\" src=\"" + std::string(picture) + "\"";
     if (width > 0) out += " width=\"" + std::to_string(width) + "\"";
     if (height > 0) out += " height=\"" + std::to_string(height) + "\"";
-    out += " border=\"0\" style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" onmouseover=\"MM_swapImage('" + std::string(id) +
-           "','','" + std::string(hoverPicture) + "',1)\"";
+    out +=
+        " border=\"0\" style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" "
+        "onmouseover=\"MM_swapImage('" +
+        std::string(id) + "','','" + std::string(hoverPicture) + "',1)\"";
     return out;
 }
 
@@ -96,12 +105,23 @@ std::string JsStringInAttribute(std::string_view text) {
     js.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\\': js += "\\\\"; break;
-            case '\'': js += "\\'"; break;
-            case '"': js += "\\\""; break;
-            case '\r': js += "\\r"; break;
-            case '\n': js += "\\n"; break;
-            default: js += c;
+            case '\\':
+                js += "\\\\";
+                break;
+            case '\'':
+                js += "\\'";
+                break;
+            case '"':
+                js += "\\\"";
+                break;
+            case '\r':
+                js += "\\r";
+                break;
+            case '\n':
+                js += "\\n";
+                break;
+            default:
+                js += c;
         }
     }
     return HtmlEscape(js);
@@ -112,7 +132,8 @@ std::string TitleTextInAttribute(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find("\r\n", start);
-        out += JsStringInAttribute(HtmlEscape(text.substr(start, end == std::string_view::npos ? end : end - start)));
+        out += JsStringInAttribute(
+            HtmlEscape(text.substr(start, end == std::string_view::npos ? end : end - start)));
         if (end == std::string_view::npos) break;
         out += "<br>";
         start = end + 2;
@@ -123,23 +144,30 @@ std::string TitleTextInAttribute(std::string_view text) {
 std::string ScoreDetailPopup(const std::vector<TScoreStandard>& standards, const TScoreSchemeList& schemes,
                              int width) {
     std::string out =
-        "<table id=\"tblScoreDetail\" style=\"display:none;position:absolute;z-index:2000;left:0px;top:0px;width:100%;"
-        "height:100%;\"><tr><td height=\"100px\"></td></tr><tr><td align=\"center\" style=\"width:100%;vertical-align:"
+        "<table id=\"tblScoreDetail\" "
+        "style=\"display:none;position:absolute;z-index:2000;left:0px;top:0px;width:100%;"
+        "height:100%;\"><tr><td height=\"100px\"></td></tr><tr><td align=\"center\" "
+        "style=\"width:100%;vertical-align:"
         "top;\">";
     out += "<table style=\"border:2px solid #cad9ea;width:" + std::to_string(width) +
-           "px;background-color:white;table-layout:fixed\"><tr style=\"background-image:url(t2.png);height:25px\"><td "
+           "px;background-color:white;table-layout:fixed\"><tr "
+           "style=\"background-image:url(t2.png);height:25px\"><td "
            "style=\"width:20px;text-align:center\">";
     out += "<img src=\"plus.gif\"></td><td><div id=\"divTitle\"/></td>";
-    out += "<td style=\"width:20px;text-align:center\"><img src=\"close.gif\" style=\"cursor:pointer\" onclick=\"";
+    out +=
+        "<td style=\"width:20px;text-align:center\"><img src=\"close.gif\" style=\"cursor:pointer\" "
+        "onclick=\"";
     out += kHidePopup;
     out += "\"></td></tr>";
-    out += "<tr><td style=\"padding:10px 15px;text-align:center\" colspan=\"3\"><table><tr><td colspan=\"2\" "
-           "height=\"20px\"></td></tr>";
+    out +=
+        "<tr><td style=\"padding:10px 15px;text-align:center\" colspan=\"3\"><table><tr><td colspan=\"2\" "
+        "height=\"20px\"></td></tr>";
 
     // One kind of input for all rules, chosen by the first rule's scheme.
     int kind = 0;
     if (!standards.empty()) {
-        if (const TScoreScheme* first = schemes.FindByID(standards.front().ScoreSchemeID)) kind = first->ControlType;
+        if (const TScoreScheme* first = schemes.FindByID(standards.front().ScoreSchemeID))
+            kind = first->ControlType;
     }
     for (std::size_t i = 0; i < standards.size(); ++i) {
         const TScoreStandard& standard = standards[i];
@@ -147,12 +175,15 @@ std::string ScoreDetailPopup(const std::vector<TScoreStandard>& standards, const
             out += RuleInputCell(i, kind, ScaleOf(*scheme));
         else
             out += "<tr>";
-        out += "<td style=\"text-align:left;vertical-align:top;\">" + HtmlEscape(standard.Note) + "</td></tr>";
+        out +=
+            "<td style=\"text-align:left;vertical-align:top;\">" + HtmlEscape(standard.Note) + "</td></tr>";
     }
 
-    out += "<tr><td colspan=\"2\" style=\"text-align:center;height:38px;\"><input type=\"image\" src=\"mark.gif\" "
-           "name=\"SetResult\" id=\"SetResult\" onclick=\"" +
-           ConfirmScript(standards.size()) + "\">&nbsp;&nbsp;";
+    out +=
+        "<tr><td colspan=\"2\" style=\"text-align:center;height:38px;\"><input type=\"image\" "
+        "src=\"mark.gif\" "
+        "name=\"SetResult\" id=\"SetResult\" onclick=\"" +
+        ConfirmScript(standards.size()) + "\">&nbsp;&nbsp;";
     out += "<input type=\"image\" src=\"close1.gif\" onclick=\"";
     out += kHidePopup;
     out += "return false;\">";

@@ -24,12 +24,13 @@ TScoreScale ScaleOf(const TScoreScheme& scheme);
 // non-empty tag; the value whose text equals selectedValue gets "selected=true". A step below 1
 // lists every whole value of the range, as the score check accepts them all for such a scheme.
 // anySelected tells whether one value was preselected.
-std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValue, bool* anySelected = nullptr);
+std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValue,
+                         bool* anySelected = nullptr);
 
 // A roll-over picture button of the site's client script: <input type="image" ...> without its
 // closing ">" so callers append their handler.
 std::string RollOverImageInput(std::string_view id, std::string_view picture, std::string_view hoverPicture,
-                        int width = 0, int height = 0);
+                               int width = 0, int height = 0);
 
 // A class caption (CR LF between grade and name) as HTML: escaped, line break as <br>.
 std::string CaptionHtml(std::string_view caption);

@@ -35,14 +35,16 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
         TLockedTransaction transaction(connection, TTransactionKind::Immediate);
         try {
             for (const auto& [name, value] : params.Items()) {
-                if (name.find(kScorePrefix) == std::string::npos || name.find(kDetailPrefix) != std::string::npos)
+                if (name.find(kScorePrefix) == std::string::npos ||
+                    name.find(kDetailPrefix) != std::string::npos)
                     continue;
                 const long long classId = ToInt64(name.size() > kScorePrefix.size()
                                                       ? std::string_view(name).substr(kScorePrefix.size())
                                                       : std::string_view{},
                                                   0);
                 const std::string id = std::to_string(classId);
-                const long long gradeId = connection.QueryInt64("select GradeID from Class where ClassID=" + id);
+                const long long gradeId =
+                    connection.QueryInt64("select GradeID from Class where ClassID=" + id);
                 if (gradeId < 1) {
                     transaction.Rollback();
                     return "804";
@@ -56,14 +58,16 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
                 if (detailed != 0) detail = params.Find(std::string(kDetailPrefix) + id);
 
                 const long long markId = connection.QueryInt64(
-                    "select MarkID from Mark where CategoryID=" + std::to_string(category) + " and ClassID=" + id +
-                    " and Period=" + std::to_string(period) + " and date(CreateDate)=" + day + " limit 1;");
+                    "select MarkID from Mark where CategoryID=" + std::to_string(category) +
+                    " and ClassID=" + id + " and Period=" + std::to_string(period) +
+                    " and date(CreateDate)=" + day + " limit 1;");
                 if (markId != 0) {
                     const std::string mark = std::to_string(markId);
                     if (score.empty()) {
                         connection.Execute("delete from Mark where MarkID=" + mark);
                     } else if (detailed != 0) {
-                        auto stored = connection.Query("select Score,ScoreDetail from Mark where MarkID=" + mark);
+                        auto stored =
+                            connection.Query("select Score,ScoreDetail from Mark where MarkID=" + mark);
                         std::string storedScore, storedDetail;
                         if (stored->Rewind()) {
                             storedScore = stored->ReadText(0);
@@ -87,14 +91,16 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
                 } else if (!score.empty()) {
                     if (detail)
                         connection.Execute(
-                            "insert into Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,Note,MarkerID,"
+                            "insert into "
+                            "Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,Note,MarkerID,"
                             "CreateDate,MarkDateTime) values(?,?,?,?,?,?,?,?," +
                                 dayValue + ",julianday(datetime(\"now\",\"localtime\")))",
                             {Int(category), Int(gradeId), Int(classId), Int(period), Int(ToInt64(score)),
                              TSqlParam(*detail), TSqlParam(), Int(userId)});
                     else
                         connection.Execute(
-                            "insert into Mark(CategoryID,GradeID,ClassID,Period,Score,Note,MarkerID,CreateDate,"
+                            "insert into "
+                            "Mark(CategoryID,GradeID,ClassID,Period,Score,Note,MarkerID,CreateDate,"
                             "MarkDateTime) values(?,?,?,?,?,?,?," +
                                 dayValue + ",julianday(datetime(\"now\",\"localtime\")))",
                             {Int(category), Int(gradeId), Int(classId), Int(period), Int(ToInt64(score)),

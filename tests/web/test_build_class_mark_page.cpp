@@ -44,16 +44,21 @@ std::string TextBox(int classId, const std::string& value) {
     const std::string id = std::to_string(classId);
     return "<input type=\"text\" name=\"txtClassScore-" + id + "\" id=\"txtClassScore-" + id +
            "\" style=\"width:80px;font-weight:bold\" value=\"" + value +
-           "\" onkeyup=\"if(event.keyCode!=37 && event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
-           "onblur=\"if(event.keyCode!=37 && event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
-           "ondblclick=\"if(this.value=='' || isNaN(this.value)){this.value=document.getElementById('Step').value}"
-           "else{if(this.value<parseInt(document.getElementById('Max').value)){this.value=(parseInt(this.value)+"
+           "\" onkeyup=\"if(event.keyCode!=37 && "
+           "event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
+           "onblur=\"if(event.keyCode!=37 && "
+           "event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');}\" "
+           "ondblclick=\"if(this.value=='' || "
+           "isNaN(this.value)){this.value=document.getElementById('Step').value}"
+           "else{if(this.value<parseInt(document.getElementById('Max').value)){this.value=(parseInt(this."
+           "value)+"
            "parseInt(document.getElementById('Step').value))}}\">";
 }
 
 std::string LogText(const std::filesystem::path& folder) {
     std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "Log")) text += test::ReadFile(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Log"))
+        text += test::ReadFile(entry.path());
     return text;
 }
 
@@ -92,20 +97,24 @@ TEST_F(ClassMarkPageTest, SmallSchoolGivesTheWholeFragment) {
     const std::string expected =
         "<table width=\"800\" cellpadding=2 border=0><tr><td><table>"
         "<tr><td><table width=\"100%\"><tr><td style=\"width:110px;\"><select "
-        "style=\"width:100px;vertical-align:middle;font-weight:bold;\" name=\"selCategory\" id=\"selCategory\" "
+        "style=\"width:100px;vertical-align:middle;font-weight:bold;\" name=\"selCategory\" "
+        "id=\"selCategory\" "
         "onchange=\"LoadClassMarkPage();return false;\">"
         "<option selected=true value=\"8\">卫生</option><option value=\"9\">纪律*</option></select></td>"
         "<td style=\"width:110px;\"><input type=\"text\" id=\"txtCreateDate\" name=\"txtCreateDate\" "
         "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"2024-3-5\">"
-        "<input type=\"image\" name=\"btnDateGo\" id=\"btnDateGo\" src=\"datego.gif\" width=\"20\" height=\"20\" "
+        "<input type=\"image\" name=\"btnDateGo\" id=\"btnDateGo\" src=\"datego.gif\" width=\"20\" "
+        "height=\"20\" "
         "border=\"0\" style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" "
         "onmouseover=\"MM_swapImage('btnDateGo','','datego-over.gif',1)\" "
         "onclick=\"if(isValidDate('txtCreateDate','日期有误。'))LoadClassMarkPage();return false;\"></td>"
-        "<td style=\"color:gray;vertical-align:left;font-style:italic;\">分数值域 [<b>0</b>,<b>100</b>]&nbsp;&nbsp;"
+        "<td style=\"color:gray;vertical-align:left;font-style:italic;\">分数值域 "
+        "[<b>0</b>,<b>100</b>]&nbsp;&nbsp;"
         "步长 <b>1</b>&nbsp;&nbsp;<b>2024年3月5日 星期二</b></td></tr></table></td></tr>"
         "<tr><td><table align=\"left\">"
         // The seed's first grade belongs to another school system, so 初一 opens the second award group.
-        "<tr><td colspan=\"8\" style=\"height:40px;\"><img src=\"award2.gif\" align=\"absmiddle\"> 初一</td></tr>"
+        "<tr><td colspan=\"8\" style=\"height:40px;\"><img src=\"award2.gif\" align=\"absmiddle\"> "
+        "初一</td></tr>"
         "<tr><td><table class=\"myTable1\" style=\"width:88px;\"><tr style=\"background-image:url(tbg0.gif);"
         "color:#336699;\"><td>初一(1)班</td></tr><tr style=\"height:30px\"><td>" +
         TextBox(1, "8") +
@@ -118,12 +127,14 @@ TEST_F(ClassMarkPageTest, SmallSchoolGivesTheWholeFragment) {
         "<tr><td align=\"center\" height=\"50\"><div id=\"divButton\">"
         "<input type=\"image\" name=\"btnPost\" id=\"btnPost\" src=\"post.gif\" width=\"60\" height=\"20\" "
         "border=\"0\" style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" "
-        "onmouseover=\"MM_swapImage('btnPost','','post-over.gif',1)\" onclick=\"PostClassMark();return false;\"> "
+        "onmouseover=\"MM_swapImage('btnPost','','post-over.gif',1)\" onclick=\"PostClassMark();return "
+        "false;\"> "
         "<input type=\"image\" name=\"btnReset\" id=\"btnReset\" src=\"clear.gif\" border=\"0\" "
         "style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" "
         "onmouseover=\"MM_swapImage('btnReset','','clear-over.gif',1)\" onclick=\"reset();return false;\">"
         "</div></td></tr>"
-        "<input type=\"hidden\" id=\"Min\" name=\"Min\" value=\"0\"><input type=\"hidden\" id=\"Max\" name=\"Max\" "
+        "<input type=\"hidden\" id=\"Min\" name=\"Min\" value=\"0\"><input type=\"hidden\" id=\"Max\" "
+        "name=\"Max\" "
         "value=\"100\"><input type=\"hidden\" id=\"Step\" name=\"Step\" value=\"1\"><input type=\"hidden\" "
         "id=\"CategoryDetailed\" name=\"CategoryDetailed\" value=\"0\"></table></td></tr></table>";
     EXPECT_EQ(Build(0, "2024-3-5"), expected);
@@ -134,15 +145,19 @@ TEST_F(ClassMarkPageTest, NoCategoryShowsNotAvailableAndNoClasses) {
     School.AddClass(kGrade7, 1, "一班");
     School.ReloadLists();
     const std::string html = Build(0);
-    EXPECT_NE(html.find("onchange=\"LoadClassMarkPage();return false;\"><option value=\"\">N/A</option></select></td>"
-                        "<td style=\"width:110px;\">"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find(
+            "onchange=\"LoadClassMarkPage();return false;\"><option value=\"\">N/A</option></select></td>"
+            "<td style=\"width:110px;\">"),
+        std::string::npos)
         << html;
     EXPECT_EQ(html.find("selPeriod"), std::string::npos);
     EXPECT_EQ(html.find("分数值域"), std::string::npos) << "no category, no range note";
-    EXPECT_NE(html.find("</td></tr></table></td></tr><tr><td style=\"color:red;font-weight:bold;text-align:center\">"
-                        "<br>暂无评分项目</td></tr><tr><td align=\"center\" height=\"50\">"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find(
+            "</td></tr></table></td></tr><tr><td style=\"color:red;font-weight:bold;text-align:center\">"
+            "<br>暂无评分项目</td></tr><tr><td align=\"center\" height=\"50\">"),
+        std::string::npos)
         << html;
     EXPECT_EQ(html.find("txtClassScore-"), std::string::npos);
 }
@@ -156,18 +171,20 @@ TEST_F(ClassMarkPageTest, PeriodSelectorFollowsOptional) {
     School.ReloadLists();
 
     const std::string first = Build(kDiscipline, "2024-03-05", 0);
-    EXPECT_NE(first.find("</select></td><td style=\"width:70px;\"><select style=\"width:60px;vertical-align:middle;"
-                         "font-weight:bold;\" name=\"selPeriod\" id=\"selPeriod\" onchange=\"LoadClassMarkPage();"
-                         "return false;\"><option selected=true value=\"1\">第1节</option><option value=\"2\">第2节"
-                         "</option><option value=\"3\">第3节</option></select></td><td style=\"width:110px;\">"),
-              std::string::npos)
+    EXPECT_NE(
+        first.find("</select></td><td style=\"width:70px;\"><select style=\"width:60px;vertical-align:middle;"
+                   "font-weight:bold;\" name=\"selPeriod\" id=\"selPeriod\" onchange=\"LoadClassMarkPage();"
+                   "return false;\"><option selected=true value=\"1\">第1节</option><option value=\"2\">第2节"
+                   "</option><option value=\"3\">第3节</option></select></td><td style=\"width:110px;\">"),
+        std::string::npos)
         << first;
     EXPECT_NE(first.find("<option selected=true value=\"\"></option>"), std::string::npos)
         << "period 1 has no mark";
 
     const std::string second = Build(kDiscipline, "2024-03-05", 2);
-    EXPECT_NE(second.find("<option value=\"1\">第1节</option><option selected=true value=\"2\">第2节</option>"),
-              std::string::npos);
+    EXPECT_NE(
+        second.find("<option value=\"1\">第1节</option><option selected=true value=\"2\">第2节</option>"),
+        std::string::npos);
     EXPECT_NE(second.find("<option selected=true value=\"4\">4</option>"), std::string::npos) << second;
 
     // Scored per day: no period selector, and the marks of every period count.
@@ -188,17 +205,20 @@ TEST_F(ClassMarkPageTest, DropDownAndStarBarListTheSchemeWithLabels) {
 
     const std::string html = Build(dropDown);
     const std::string id1 = std::to_string(class1), id2 = std::to_string(class2);
-    EXPECT_NE(html.find("<select  name=\"txtClassScore-" + id1 + "\" id=\"txtClassScore-" + id1 +
-                        "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option value=\"\"></option>"
-                        "<option value=\"1\">1-不及格</option><option value=\"2\">2-及格</option>"
-                        "<option selected=true value=\"3\">3-中等</option><option value=\"4\">4-良好</option>"
-                        "<option value=\"5\">5-优秀</option></select>"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find(
+            "<select  name=\"txtClassScore-" + id1 + "\" id=\"txtClassScore-" + id1 +
+            "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option value=\"\"></option>"
+            "<option value=\"1\">1-不及格</option><option value=\"2\">2-及格</option>"
+            "<option selected=true value=\"3\">3-中等</option><option value=\"4\">4-良好</option>"
+            "<option value=\"5\">5-优秀</option></select>"),
+        std::string::npos)
         << html;
-    EXPECT_NE(html.find("id=\"txtClassScore-" + id2 +
-                        "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option selected=true "
-                        "value=\"\"></option><option value=\"1\">1-不及格</option>"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find("id=\"txtClassScore-" + id2 +
+                  "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option selected=true "
+                  "value=\"\"></option><option value=\"1\">1-不及格</option>"),
+        std::string::npos)
         << html;
     EXPECT_EQ(html.find("分数值域"), std::string::npos) << "no range note for a drop-down";
     EXPECT_EQ(ClassPart(Build(starBar)), ClassPart(html));
@@ -210,9 +230,11 @@ TEST_F(ClassMarkPageTest, StepsStopAtTheLastValueNotAboveMax) {
     School.AddClass(kGrade7, 1, "一班");
     School.ReloadLists();
     const std::string html = Build(category);
-    EXPECT_NE(html.find("<option selected=true value=\"\"></option><option value=\"0\">0</option><option value=\"3\">3"
-                        "</option><option value=\"6\">6</option><option value=\"9\">9</option></select>"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find(
+            "<option selected=true value=\"\"></option><option value=\"0\">0</option><option value=\"3\">3"
+            "</option><option value=\"6\">6</option><option value=\"9\">9</option></select>"),
+        std::string::npos)
         << html;
     EXPECT_NE(html.find("id=\"Min\" name=\"Min\" value=\"0\"><input type=\"hidden\" id=\"Max\" name=\"Max\" "
                         "value=\"10\"><input type=\"hidden\" id=\"Step\" name=\"Step\" value=\"3\">"),
@@ -252,8 +274,9 @@ TEST_F(ClassMarkPageTest, SchoolSystemsAlternateAwardsWithSeparators) {
     const std::string separator =
         "<tr><td height=30 colspan=\"8\"><br><table cellpadding=0 cellspacing=0 width=100% height=1 "
         "background=\"/Public/Images/Other/lineBg.gif\"><tr><td></td></tr></table></td></tr>";
-    const auto first =
-        part.find("<tr><td colspan=\"8\" style=\"height:40px;\"><img src=\"award1.gif\" align=\"absmiddle\"> 小班</td></tr>");
+    const auto first = part.find(
+        "<tr><td colspan=\"8\" style=\"height:40px;\"><img src=\"award1.gif\" align=\"absmiddle\"> "
+        "小班</td></tr>");
     const auto sep1 = part.find(separator);
     const auto second = part.find("<img src=\"award2.gif\" align=\"absmiddle\"> 一年级</td></tr>");
     const auto sep2 = part.find(separator, sep1 + 1);
@@ -291,7 +314,8 @@ TEST_F(ClassMarkPageTest, HiddenGradesAndGradesWithoutClassesDoNotCount) {
     EXPECT_NE(part.find("url(tbg0.gif);color:#336699;\"><td>初三(1)班</td>"), std::string::npos) << part;
     // Two groups were shown, so one separator and the awards 2 (system 2 follows system 1) and 1.
     EXPECT_EQ(Count(part, "lineBg.gif"), 1u);
-    EXPECT_LT(part.find("award2.gif\" align=\"absmiddle\"> 一年级"), part.find("award1.gif\" align=\"absmiddle\"> 初三"));
+    EXPECT_LT(part.find("award2.gif\" align=\"absmiddle\"> 一年级"),
+              part.find("award1.gif\" align=\"absmiddle\"> 初三"));
 }
 
 TEST_F(ClassMarkPageTest, DetailedCategoryCarriesThePopUp) {
@@ -307,54 +331,73 @@ TEST_F(ClassMarkPageTest, DetailedCategoryCarriesThePopUp) {
     const std::string id = std::to_string(cls);
 
     EXPECT_NE(html.find("<td>初一(1)班<br>一班</td></tr><tr style=\"height:30px\"><td><input type=\"text\" "
-                        "name=\"txtClassScore-" + id + "\" id=\"txtClassScore-" + id +
-                        "\" style=\"width:80px;font-weight:bold\" value=\"8\" onclick=\"OpenScoreDetailDiv('<b>卫生检查 - "
-                        "初一(1)班<br>一班</b>'," + id + ",3);\"><input type=\"hidden\" name=\"txtClassScoreDetail-" +
-                        id + "\" id=\"txtClassScoreDetail-" + id + "\" value=\"5``3\"></td>"),
+                        "name=\"txtClassScore-" +
+                        id + "\" id=\"txtClassScore-" + id +
+                        "\" style=\"width:80px;font-weight:bold\" value=\"8\" "
+                        "onclick=\"OpenScoreDetailDiv('<b>卫生检查 - "
+                        "初一(1)班<br>一班</b>'," +
+                        id + ",3);\"><input type=\"hidden\" name=\"txtClassScoreDetail-" + id +
+                        "\" id=\"txtClassScoreDetail-" + id + "\" value=\"5``3\"></td>"),
               std::string::npos)
         << html;
-    EXPECT_NE(html.find("id=\"CategoryDetailed\" name=\"CategoryDetailed\" value=\"1\"></table></td></tr></table>"
-                        "<table id=\"tblScoreDetail\""),
-              std::string::npos);
+    EXPECT_NE(
+        html.find("id=\"CategoryDetailed\" name=\"CategoryDetailed\" value=\"1\"></table></td></tr></table>"
+                  "<table id=\"tblScoreDetail\""),
+        std::string::npos);
 
     const std::string keys =
         "if(event.keyCode!=37 && event.keyCode!=39){this.value=this.value.replace(/[^0-9]+/,'');};"
         "if(this.value<0)this.value=0;if(this.value>100)this.value=100";
     for (int i = 0; i < 3; ++i) {
         const std::string s = "s" + std::to_string(i);
-        EXPECT_NE(html.find("<tr><td style=\"text-align:rignt;vertical-align:top;height:38px;\"><input type=\"text\" "
-                            "name=\"" + s + "\" id=\"" + s + "\"  onkeyup=\"" + keys + "\" onblur=\"" + keys + "\"  "
-                            "ondblclick=\"if(this.value=='' || isNaN(this.value)){this.value=1}else{if(this.value<100)"
-                            "{this.value=(parseInt(this.value)+1)}}\"  style=\"width:60px;font-weight:bold\">&nbsp;&nbsp;"
-                            "</td><td style=\"text-align:left;vertical-align:top;\">"),
-                  std::string::npos)
-            << s << "\n" << html;
+        EXPECT_NE(
+            html.find(
+                "<tr><td style=\"text-align:rignt;vertical-align:top;height:38px;\"><input type=\"text\" "
+                "name=\"" +
+                s + "\" id=\"" + s + "\"  onkeyup=\"" + keys + "\" onblur=\"" + keys +
+                "\"  "
+                "ondblclick=\"if(this.value=='' || isNaN(this.value)){this.value=1}else{if(this.value<100)"
+                "{this.value=(parseInt(this.value)+1)}}\"  style=\"width:60px;font-weight:bold\">&nbsp;&nbsp;"
+                "</td><td style=\"text-align:left;vertical-align:top;\">"),
+            std::string::npos)
+            << s << "\n"
+            << html;
     }
     EXPECT_EQ(html.find("id=\"s3\""), std::string::npos);
     EXPECT_NE(html.find("vertical-align:top;\">地面</td></tr>"), std::string::npos);
 
     const std::string confirm =
-        std::string("var total=0;var hasValue=false;var detail='';var classid=document.getElementById('ParamClassID')."
-                    "value;for(var i=0;i<") +
+        std::string(
+            "var total=0;var hasValue=false;var detail='';var "
+            "classid=document.getElementById('ParamClassID')."
+            "value;for(var i=0;i<") +
         "3" +
         ";i++){var sname='s'+i;if(document.getElementById(sname).value!=''){total=total+parseInt(document."
         "getElementById(sname).value);hasValue=true}" +
-        "if(i==0){detail=document.getElementById(sname).value;}else{detail=detail+'`'+document.getElementById(sname)."
+        "if(i==0){detail=document.getElementById(sname).value;}else{detail=detail+'`'+document."
+        "getElementById(sname)."
         "value;}};" +
-        "var sn='txtClassScore-'+classid;var sdn='txtClassScoreDetail-'+classid;if(hasValue){document.getElementById("
+        "var sn='txtClassScore-'+classid;var "
+        "sdn='txtClassScoreDetail-'+classid;if(hasValue){document.getElementById("
         "sn).value=total;}else{document.getElementById(sn).value=''}" +
         "if(total>0){document.getElementById(sdn).value=detail;}else{document.getElementById(sdn).value=''}" +
-        "document.getElementById('tblScoreDetail').style.display='none';document.getElementById('divBG').style."
+        "document.getElementById('tblScoreDetail').style.display='none';document.getElementById('divBG')."
+        "style."
         "display='none';return false;";
-    EXPECT_NE(html.find("<tr><td colspan=\"2\" style=\"text-align:center;height:38px;\"><input type=\"image\" "
-                        "src=\"mark.gif\" name=\"SetResult\" id=\"SetResult\" onclick=\"" + confirm + "\">&nbsp;&nbsp;"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find("<tr><td colspan=\"2\" style=\"text-align:center;height:38px;\"><input type=\"image\" "
+                  "src=\"mark.gif\" name=\"SetResult\" id=\"SetResult\" onclick=\"" +
+                  confirm + "\">&nbsp;&nbsp;"),
+        std::string::npos)
         << html;
     EXPECT_TRUE(html.ends_with("<input type=\"hidden\" id=\"ParamClassID\" name=\"ParamClassID\">"));
-    EXPECT_NE(html.find("<table style=\"border:2px solid #cad9ea;width:380px;background-color:white;table-layout:fixed\">"
-                        "<tr style=\"background-image:url(t2.png);height:25px\"><td style=\"width:20px;text-align:center\">"
-                        "<img src=\"plus.gif\"></td><td><div id=\"divTitle\"/></td>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "<table style=\"border:2px solid #cad9ea;width:380px;background-color:white;table-layout:fixed\">"
+            "<tr style=\"background-image:url(t2.png);height:25px\"><td "
+            "style=\"width:20px;text-align:center\">"
+            "<img src=\"plus.gif\"></td><td><div id=\"divTitle\"/></td>"),
+        std::string::npos);
     // Nested tables of the pop-up are balanced.
     const std::string popup = html.substr(html.find("<table id=\"tblScoreDetail\""));
     EXPECT_EQ(Count(popup, "<table"), Count(popup, "</table>"));
@@ -367,13 +410,16 @@ TEST_F(ClassMarkPageTest, DetailRulesOfADropDownSchemeGetSelects) {
     School.AddClass(kGrade7, 1, "一班");
     School.ReloadLists();
     const std::string html = Build(category);
-    EXPECT_NE(html.find("<tr><td style=\"text-align:right;vertical-align:top;height:38px;\"><select name=\"s0\" id=\"s0\" "
-                        "style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option value=\"\"></option>"
-                        "<option value=\"1\">1-不及格</option><option value=\"2\">2-及格</option><option value=\"3\">"
-                        "3-中等</option><option value=\"4\">4-良好</option><option value=\"5\">5-优秀</option></select>"
-                        "&nbsp;&nbsp;</td><td style=\"text-align:left;vertical-align:top;\">服装</td></tr>"
-                        "<tr><td style=\"text-align:left;vertical-align:top;\">无方案</td></tr>"),
-              std::string::npos)
+    EXPECT_NE(
+        html.find(
+            "<tr><td style=\"text-align:right;vertical-align:top;height:38px;\"><select name=\"s0\" "
+            "id=\"s0\" "
+            "style=\"width:80px;vertical-align:middle;font-weight:bold;\"><option value=\"\"></option>"
+            "<option value=\"1\">1-不及格</option><option value=\"2\">2-及格</option><option value=\"3\">"
+            "3-中等</option><option value=\"4\">4-良好</option><option value=\"5\">5-优秀</option></select>"
+            "&nbsp;&nbsp;</td><td style=\"text-align:left;vertical-align:top;\">服装</td></tr>"
+            "<tr><td style=\"text-align:left;vertical-align:top;\">无方案</td></tr>"),
+        std::string::npos)
         << html;
     EXPECT_NE(html.find(",2);\">"), std::string::npos) << "the rule count includes the rule without scheme";
 }
@@ -400,11 +446,14 @@ TEST_F(ClassMarkPageTest, DatabaseNamesAreEscapedWhereTheyArePlaced) {
     EXPECT_NE(echo.find("value=\"2024-03-05&quot;&gt;&lt;script&gt;\">"), std::string::npos);
     EXPECT_NE(html.find(">A&amp;B &quot;&lt;x&gt;&#39;\\</option>"), std::string::npos) << html;
     EXPECT_NE(html.find("> 初&lt;一&gt;</td></tr>"), std::string::npos);
-    EXPECT_NE(html.find("<td>初&lt;一&gt;(1)班<br>&lt;img src=x onerror=alert(1)&gt;&#39;</td>"), std::string::npos);
-    // In the script string of the onclick: escaped for the title's HTML, for the string and for the attribute.
-    EXPECT_NE(html.find("onclick=\"OpenScoreDetailDiv('<b>A&amp;amp;B &amp;quot;&amp;lt;x&amp;gt;&amp;#39;\\\\ - "
-                        "初&amp;lt;一&amp;gt;(1)班<br>&amp;lt;img src=x onerror=alert(1)&amp;gt;&amp;#39;</b>',"),
-              std::string::npos)
+    EXPECT_NE(html.find("<td>初&lt;一&gt;(1)班<br>&lt;img src=x onerror=alert(1)&gt;&#39;</td>"),
+              std::string::npos);
+    // In the script string of the onclick: escaped for the title's HTML, for the string and for the
+    // attribute.
+    EXPECT_NE(
+        html.find("onclick=\"OpenScoreDetailDiv('<b>A&amp;amp;B &amp;quot;&amp;lt;x&amp;gt;&amp;#39;\\\\ - "
+                  "初&amp;lt;一&amp;gt;(1)班<br>&amp;lt;img src=x onerror=alert(1)&amp;gt;&amp;#39;</b>',"),
+        std::string::npos)
         << html;
     EXPECT_NE(html.find("value=\"&quot;&gt;&lt;script&gt;\">"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;</td></tr>"), std::string::npos);

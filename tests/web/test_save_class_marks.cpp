@@ -47,8 +47,9 @@ protected:
     // "score|detail|marker" of the one mark, or "none".
     std::string MarkOf(int category, int classId, int period, const std::string& day) {
         const std::string where = " from Mark where CategoryID=" + std::to_string(category) +
-                                  " and ClassID=" + std::to_string(classId) + " and Period=" + std::to_string(period) +
-                                  " and date(CreateDate)=date(\"" + day + "\",\"localtime\")";
+                                  " and ClassID=" + std::to_string(classId) +
+                                  " and Period=" + std::to_string(period) + " and date(CreateDate)=date(\"" +
+                                  day + "\",\"localtime\")";
         const long long n = School.QueryInt("select count(*)" + where);
         if (n == 0) return "none";
         if (n > 1) return "duplicates";
@@ -62,9 +63,9 @@ protected:
 
 TEST_F(SaveClassMarksTest, InvalidCategoryIsRefusedWithoutChanges) {
     School.AddMark(kExercise, kGrade7, Class1, 0, 4, "2024-03-05");
-    for (const std::optional<std::string>& category : {std::optional<std::string>("0"), std::optional<std::string>(),
-                                                      std::optional<std::string>("abc"),
-                                                      std::optional<std::string>("-2")}) {
+    for (const std::optional<std::string>& category :
+         {std::optional<std::string>("0"), std::optional<std::string>(), std::optional<std::string>("abc"),
+          std::optional<std::string>("-2")}) {
         SCOPED_TRACE(category.value_or("(missing)"));
         TPost post{{"txtCreateDate", "2024-03-05"}, {ScoreName(Class1), ""}, {ScoreName(Class2), "5"}};
         if (category) post.emplace_back("selCategory", *category);
@@ -75,7 +76,8 @@ TEST_F(SaveClassMarksTest, InvalidCategoryIsRefusedWithoutChanges) {
 }
 
 TEST_F(SaveClassMarksTest, PostWithoutScoresAnswers800) {
-    EXPECT_EQ(Save({{"selCategory", "1"}, {"txtCreateDate", "2024-03-05"}, {DetailName(Class1), "1`2"}}), "800");
+    EXPECT_EQ(Save({{"selCategory", "1"}, {"txtCreateDate", "2024-03-05"}, {DetailName(Class1), "1`2"}}),
+              "800");
     EXPECT_EQ(MarkCount(), 0);
 }
 
@@ -105,9 +107,7 @@ TEST_F(SaveClassMarksTest, ValidationFailureRollsBackTheWholeSubmission) {
         TPost Post;
         const char* Reply;
     } cases[] = {
-        {"not a whole number",
-         {{ScoreName(1), "7"}, {ScoreName(2), "8.5"}, {ScoreName(3), "9"}},
-         "805"},
+        {"not a whole number", {{ScoreName(1), "7"}, {ScoreName(2), "8.5"}, {ScoreName(3), "9"}}, "805"},
         {"letters", {{ScoreName(1), "7"}, {ScoreName(2), "8a"}}, "805"},
         {"unknown class", {{ScoreName(1), "7"}, {ScoreName(999), "8"}, {ScoreName(3), "9"}}, "804"},
         {"class id not a number", {{ScoreName(1), "7"}, {"txtClassScore-x", "8"}}, "804"},
@@ -156,7 +156,8 @@ TEST_F(SaveClassMarksTest, UpdatesTouchOnlyWhatChanged) {
     changed.emplace_back(ScoreName(Class1), "9");
     EXPECT_EQ(Save(changed, 9), "800");
     EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|NULL|9");
-    EXPECT_EQ(School.QueryText("select MarkDateTime from Mark where MarkID=" + std::to_string(mark)), "2400000.5");
+    EXPECT_EQ(School.QueryText("select MarkDateTime from Mark where MarkID=" + std::to_string(mark)),
+              "2400000.5");
     EXPECT_EQ(MarkCount(), 1);
 }
 
@@ -185,7 +186,9 @@ TEST_F(SaveClassMarksTest, DetailedCategoriesKeepOrReplaceTheDetail) {
     EXPECT_EQ(MarkOf(kExercise, Class2, 0, "2024-03-05"), "3.0|1`2`'\");--|8");
 
     // Without CategoryDetailed the detail field is ignored.
-    TPost plain{{"selCategory", "1"}, {"txtCreateDate", "2024-03-05"}, {ScoreName(Class3), "2"},
+    TPost plain{{"selCategory", "1"},
+                {"txtCreateDate", "2024-03-05"},
+                {ScoreName(Class3), "2"},
                 {DetailName(Class3), "1`1"}};
     EXPECT_EQ(Save(plain), "800");
     EXPECT_EQ(MarkOf(kExercise, Class3, 0, "2024-03-05"), "2.0|NULL|0");
@@ -212,7 +215,8 @@ TEST_F(SaveClassMarksTest, InvalidOrMissingDateMeansToday) {
     const std::string today = School.QueryText("select date(\"now\",\"localtime\")");
     int score = 1;
     for (const std::optional<std::string>& date :
-         {std::optional<std::string>("2024-13-45"), std::optional<std::string>("gestern"), std::optional<std::string>()}) {
+         {std::optional<std::string>("2024-13-45"), std::optional<std::string>("gestern"),
+          std::optional<std::string>()}) {
         SCOPED_TRACE(date.value_or("(missing)"));
         TPost post{{"selCategory", "1"}, {ScoreName(Class1), std::to_string(score)}};
         if (date) post.emplace_back("txtCreateDate", *date);
@@ -224,8 +228,8 @@ TEST_F(SaveClassMarksTest, InvalidOrMissingDateMeansToday) {
 }
 
 TEST_F(SaveClassMarksTest, StorageErrorAnswersEmptyAndRollsBack) {
-    School.Execute("create trigger FailSecond before insert on Mark when new.ClassID=" + std::to_string(Class2) +
-                   " begin select raise(abort,'refused'); end");
+    School.Execute("create trigger FailSecond before insert on Mark when new.ClassID=" +
+                   std::to_string(Class2) + " begin select raise(abort,'refused'); end");
     EXPECT_EQ(Save({{"selCategory", "1"},
                     {"txtCreateDate", "2024-03-05"},
                     {ScoreName(Class1), "7"},
@@ -246,7 +250,8 @@ TEST_F(SaveClassMarksTest, ConcurrentSubmissionsAreStoredExactlyOnce) {
     constexpr int kThreads = 4;
     constexpr int kSubmissions = 30;
     std::vector<int> classes;
-    for (int t = 0; t < kThreads; ++t) classes.push_back(School.AddClass(kGrade7, 10 + t, "并发" + std::to_string(t)));
+    for (int t = 0; t < kThreads; ++t)
+        classes.push_back(School.AddClass(kGrade7, 10 + t, "并发" + std::to_string(t)));
 
     std::vector<std::string> failures(kThreads);
     std::vector<std::thread> threads;
