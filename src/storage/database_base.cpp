@@ -46,16 +46,12 @@ void TSqliteDataBase::LogError(const std::string& message) const { LogTo(Log_, m
 
 // Both transaction forms hold the connection lock from begin to commit or rollback: the nesting count
 // is shared by every thread, and only the lock keeps another thread's statements out of this
-// transaction.
-bool TSqliteDataBase::ExecuteSafe(const std::string& sql, bool lockEach) {
+// transaction. An error is logged, the transaction rolled back, and false returned.
+bool TSqliteDataBase::RunInTransaction(const std::function<void()>& work) {
     TConnectionLockGuard guard(*Db_);
     try {
         Db_->BeginTransaction(TTransactionKind::Deferred);
-        if (lockEach) {
-            Db_->ExecuteLocked(sql);
-        } else {
-            Db_->Execute(sql);
-        }
+        work();
         Db_->CommitTransaction();
         return true;
     } catch (const std::exception& error) {
@@ -69,30 +65,18 @@ bool TSqliteDataBase::ExecuteSafe(const std::string& sql, bool lockEach) {
     }
 }
 
+bool TSqliteDataBase::ExecuteSafe(const std::string& sql, bool lockEach) {
+    return RunInTransaction([&] { lockEach ? Db_->ExecuteLocked(sql) : Db_->Execute(sql); });
+}
+
 bool TSqliteDataBase::ExecuteBatch(const std::vector<std::string>& statements, bool lockWhole) {
-    TConnectionLockGuard guard(*Db_);
-    try {
-        Db_->BeginTransaction(TTransactionKind::Deferred);
+    return RunInTransaction([&] {
         for (const auto& line : statements) {
             std::string statement = TrimBlanks(line);
             if (statement.empty()) continue;
-            if (lockWhole) {
-                Db_->Execute(statement);
-            } else {
-                Db_->ExecuteLocked(statement);
-            }
+            lockWhole ? Db_->Execute(statement) : Db_->ExecuteLocked(statement);
         }
-        Db_->CommitTransaction();
-        return true;
-    } catch (const std::exception& error) {
-        LogError(error.what());
-        try {
-            Db_->RollbackTransaction();
-        } catch (const std::exception& rollbackError) {
-            LogError(rollbackError.what());
-        }
-        return false;
-    }
+    });
 }
 
 std::unique_ptr<TSQLiteTable> TSqliteDataBase::QuerySafe(const std::string& sql, bool locked) {

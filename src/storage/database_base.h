@@ -55,6 +55,8 @@ public:
     void LogError(const std::string& message) const;
 
 protected:
+    bool RunInTransaction(const std::function<void()>& work);
+
     std::string FileName_;
     std::string LockName_;
     std::string Key_;

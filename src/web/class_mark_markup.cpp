@@ -85,19 +85,6 @@ std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValu
     return out;
 }
 
-std::string RollOverImageInput(std::string_view id, std::string_view picture, std::string_view hoverPicture,
-                               int width, int height) {
-    std::string out = "<input type=\"image\" name=\"" + std::string(id) + "\" id=\"" + std::string(id) +
-                      "\" src=\"" + std::string(picture) + "\"";
-    if (width > 0) out += " width=\"" + std::to_string(width) + "\"";
-    if (height > 0) out += " height=\"" + std::to_string(height) + "\"";
-    out +=
-        " border=\"0\" style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" "
-        "onmouseover=\"MM_swapImage('" +
-        std::string(id) + "','','" + std::string(hoverPicture) + "',1)\"";
-    return out;
-}
-
 std::string CaptionHtml(std::string_view caption) { return ReplaceAll(HtmlEscape(caption), "\r\n", "<br>"); }
 
 std::string JsStringInAttribute(std::string_view text) {

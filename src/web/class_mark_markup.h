@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/domain.h"
+#include "web/image_button.h"
 
 namespace orvanta {
 
@@ -26,11 +27,6 @@ TScoreScale ScaleOf(const TScoreScheme& scheme);
 // anySelected tells whether one value was preselected.
 std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValue,
                          bool* anySelected = nullptr);
-
-// A roll-over picture button of the site's client script: <input type="image" ...> without its
-// closing ">" so callers append their handler.
-std::string RollOverImageInput(std::string_view id, std::string_view picture, std::string_view hoverPicture,
-                               int width = 0, int height = 0);
 
 // A class caption (CR LF between grade and name) as HTML: escaped, line break as <br>.
 std::string CaptionHtml(std::string_view caption);

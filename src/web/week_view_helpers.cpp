@@ -28,24 +28,5 @@ void AppendOption(std::string& out, bool selected, std::string_view value, std::
     out += "</option>";
 }
 
-std::string ImageButton(std::string_view id, std::string_view picture, std::string_view hoverPicture, int width,
-                        int height, std::string_view onClick) {
-    std::string html = "<input type=\"image\" name=\"";
-    html += id;
-    html += "\" id=\"";
-    html += id;
-    html += "\" src=\"";
-    html += picture;
-    html += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-            "\" border=\"0\" style=\"vertical-align:middle\" onmouseout=\"MM_swapImgRestore()\" "
-            "onmouseover=\"MM_swapImage('";
-    html += id;
-    html += "','','";
-    html += hoverPicture;
-    html += "',1)\" onclick=\"";
-    html += onClick;
-    html += "\">";
-    return html;
-}
 
 }  // namespace orvanta

@@ -1,5 +1,5 @@
 // Pieces shared by the weekly views of the site and the app: the posted date, the day-mark query,
-// selector options and the roll-over image buttons of the fragments.
+// and selector options of the fragments.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/dates.h"
+#include "web/image_button.h"
 #include "web/request_params.h"
 
 namespace orvanta {
@@ -22,9 +23,5 @@ std::string DayMarksSql(int categoryId, int gradeId, const TDate& day);
 // <option value="..">text</option>, marked "selected=true" when chosen. value and text are written
 // as given: callers escape what came from the database.
 void AppendOption(std::string& out, bool selected, std::string_view value, std::string_view text);
-
-// An image input that swaps to its hover picture under the mouse.
-std::string ImageButton(std::string_view id, std::string_view picture, std::string_view hoverPicture, int width,
-                        int height, std::string_view onClick);
 
 }  // namespace orvanta
