@@ -53,6 +53,9 @@ public:
     void HideProgress(const std::string& text = {});
 
     void LogError(const std::string& message) const;
+    // After a failed operation: log its error, roll the transaction back, and log an error of the
+    // rollback itself too.
+    void LogAndRollBack(const std::exception& error, TLockedTransaction& transaction) const;
 
 protected:
     bool RunInTransaction(const std::function<void()>& work);

@@ -232,12 +232,7 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
                 }
                 transaction.Commit();
             } catch (const std::exception& e) {
-                db.LogError(e.what());
-                try {
-                    transaction.Rollback();
-                } catch (const std::exception& rollbackError) {
-                    db.LogError(rollbackError.what());
-                }
+                db.LogAndRollBack(e, transaction);
                 return "806";
             }
         } catch (const std::exception& e) {  // the transaction could not begin

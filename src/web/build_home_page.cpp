@@ -203,14 +203,10 @@ std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& par
         transaction->Commit();
         return html;
     } catch (const std::exception& error) {
-        State_.MainDb->LogError(error.what());
-        if (transaction) {
-            try {
-                transaction->Rollback();
-            } catch (const std::exception& rollbackError) {
-                State_.MainDb->LogError(rollbackError.what());
-            }
-        }
+        if (transaction)
+            State_.MainDb->LogAndRollBack(error, *transaction);
+        else
+            State_.MainDb->LogError(error.what());
         return {};
     }
 }

@@ -110,12 +110,7 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
             transaction.Commit();
             return "800";
         } catch (const std::exception& e) {
-            db.LogError(e.what());
-            try {
-                transaction.Rollback();
-            } catch (const std::exception& rollbackError) {
-                db.LogError(rollbackError.what());
-            }
+            db.LogAndRollBack(e, transaction);
             return "";
         }
     } catch (const std::exception& e) {  // the transaction could not begin
