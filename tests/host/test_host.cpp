@@ -28,8 +28,10 @@ public:
         Answers.pop_front();
         return answer;
     }
+    void DomainListsReloaded() override { ++Reloads; }
     std::vector<std::string> Errors;
     std::vector<int> AskedPorts;
+    int Reloads = 0;
     std::deque<std::string> Answers;
 };
 
@@ -143,6 +145,17 @@ TEST_F(HostSequence, DeletedAuxiliaryDatabaseIsRecreatedAndTheMainOneKept) {
     EXPECT_EQ(State->Lists.Classes.Get()->Count(), 1u);
     Stop();
     EXPECT_EQ(Count(Dir / "Database" / "Misc.db", "select count(*) from WebPage"), 6);
+}
+
+TEST_F(HostSequence, ReloadPublishesNewListsAndRefreshesTheWindows) {
+    ASSERT_EQ(Start(), -1);
+    auto before = State->Lists.Classes.Get();
+    State->MainDb->Connection().Execute("insert into Class(GradeID,NO,Name,Actived) values(10,1,\"初一1班\",1)");
+    Host->ReloadDomainLists();
+    EXPECT_EQ(before->Count(), 0u);  // a reader keeps the list it took
+    EXPECT_EQ(State->Lists.Classes.Get()->Count(), 1u);
+    EXPECT_EQ(FrontEnd.Reloads, 1);
+    Stop();
 }
 
 TEST_F(HostSequence, WithAKeyBothFilesAreEncryptedAndReopen) {
