@@ -39,17 +39,25 @@ BAR_T="#F3F8FE"; BAR_B="#D3E4F6"; BAR_LINE="#A9C6E6"; BAR_MID="#E3EEFA"
 
 PNG=(-strip -define png:exclude-chunks=date,time,tIME)
 
+# The rounded gradient face every button shares, as convert arguments in the array FACE.
+#   button_face W H RADIUS TOP BOTTOM STROKE
+button_face() {
+    local w=$1 h=$2 r=$3 top=$4 bot=$5 stroke=$6
+    FACE=(-size "${w}x${h}" "gradient:${top}-${bot}"
+        \( -size "${w}x${h}" xc:black -fill white
+           -draw "roundrectangle 0,0 $((w-1)),$((h-1)) $r,$r" \)
+        -alpha off -compose CopyOpacity -composite -compose Over
+        -fill none -stroke "$stroke" -strokewidth 1
+        -draw "roundrectangle 0.5,0.5 $((w-2)).5,$((h-2)).5 $r,$r"
+        -stroke "rgba(255,255,255,0.45)" -draw "line $r,1.5 $((w-1-r)),1.5")
+}
+
 # Rounded gradient button with a centred label, flattened on white.
 #   button OUT W H RADIUS TOP BOTTOM STROKE LABEL SIZE
 button() {
-    local out=$1 w=$2 h=$3 r=$4 top=$5 bot=$6 stroke=$7 label=$8 size=$9
-    convert -size "${w}x${h}" "gradient:${top}-${bot}" \
-        \( -size "${w}x${h}" xc:black -fill white \
-           -draw "roundrectangle 0,0 $((w-1)),$((h-1)) $r,$r" \) \
-        -alpha off -compose CopyOpacity -composite -compose Over \
-        -fill none -stroke "$stroke" -strokewidth 1 \
-        -draw "roundrectangle 0.5,0.5 $((w-2)).5,$((h-2)).5 $r,$r" \
-        -stroke "rgba(255,255,255,0.45)" -draw "line $r,1.5 $((w-1-r)),1.5" \
+    local out=$1 label=$8 size=$9
+    button_face "$2" "$3" "$4" "$5" "$6" "$7"
+    convert "${FACE[@]}" \
         -stroke none -font "$BOLD" -pointsize "$size" -gravity center \
         -fill "rgba(0,0,0,0.28)" -annotate +0+1 "$label" \
         -fill white -annotate +0+0 "$label" \
@@ -59,14 +67,9 @@ button() {
 # Same button with a drawing (MVG, in a 4x canvas) instead of a label.
 #   icon_button OUT W H RADIUS TOP BOTTOM STROKE MVG
 icon_button() {
-    local out=$1 w=$2 h=$3 r=$4 top=$5 bot=$6 stroke=$7 mvg=$8
-    convert -size "${w}x${h}" "gradient:${top}-${bot}" \
-        \( -size "${w}x${h}" xc:black -fill white \
-           -draw "roundrectangle 0,0 $((w-1)),$((h-1)) $r,$r" \) \
-        -alpha off -compose CopyOpacity -composite -compose Over \
-        -fill none -stroke "$stroke" -strokewidth 1 \
-        -draw "roundrectangle 0.5,0.5 $((w-2)).5,$((h-2)).5 $r,$r" \
-        -stroke "rgba(255,255,255,0.45)" -draw "line $r,1.5 $((w-1-r)),1.5" \
+    local out=$1 w=$2 h=$3 mvg=$8
+    button_face "$2" "$3" "$4" "$5" "$6" "$7"
+    convert "${FACE[@]}" \
         \( -size "$((w*4))x$((h*4))" xc:none -draw "$mvg" -filter Box -resize 25% \) \
         -composite -background white -flatten +dither -colors 128 "$out"
 }
