@@ -1,9 +1,14 @@
 // Small helpers shared by the storage tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/program_log.h"
+#include "storage/orvanta_db.h"
 #include "test_support.h"
 
 namespace orvanta::test {
@@ -20,5 +25,19 @@ inline std::string ReadLogFolder(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) all += ReadFile(entry.path());
     return all;
 }
+
+// A new main database with its schema and seed rows in a temporary folder, with a program log.
+class TMainDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log = std::make_unique<TLogFile>(Dir.Path() / "Log", "orvanta");
+        Db = std::make_unique<TDBOrvanta>((Dir.Path() / "Orvanta.db").string(), "", Log.get());
+        Db->CreateSchema();
+    }
+
+    TTempDir Dir;
+    std::unique_ptr<TLogFile> Log;
+    std::unique_ptr<TDBOrvanta> Db;
+};
 
 }  // namespace orvanta::test

@@ -5,18 +5,13 @@
 
 #include "app/program_log.h"
 #include "storage/orvanta_db.h"
-#include "test_support.h"
+#include "storage_test_helpers.h"
 
 namespace orvanta {
 namespace {
 
-class MainDatabase : public ::testing::Test {
+class MainDatabase : public test::TMainDatabaseTest {
 protected:
-    void SetUp() override {
-        Log = std::make_unique<TLogFile>(Dir.Path() / "Log", "orvanta");
-        Db = std::make_unique<TDBOrvanta>((Dir.Path() / "Orvanta.db").string(), "", Log.get());
-        Db->CreateSchema();
-    }
     long long Int(const std::string& sql) { return Db->Connection().QueryInt64(sql); }
     std::string Text(const std::string& sql) { return Db->Connection().QueryText(sql); }
     int AddClass(int grade, int no, const std::string& name, int active = 1) {
@@ -25,10 +20,6 @@ protected:
                                   TSqlParam(name), TSqlParam(static_cast<long long>(active))});
         return static_cast<int>(Int("select max(ClassID) from Class"));
     }
-
-    test::TTempDir Dir;
-    std::unique_ptr<TLogFile> Log;
-    std::unique_ptr<TDBOrvanta> Db;
 };
 
 TEST_F(MainDatabase, CreatesTheTenTablesWithExactlyTheSeedRows) {

@@ -7,18 +7,13 @@
 #include "app/program_log.h"
 #include "storage/orvanta_db.h"
 #include "storage/sample_school.h"
-#include "test_support.h"
+#include "storage_test_helpers.h"
 
 namespace orvanta {
 namespace {
 
-class SchoolTerm : public ::testing::Test {
+class SchoolTerm : public test::TMainDatabaseTest {
 protected:
-    void SetUp() override {
-        Log = std::make_unique<TLogFile>(Dir.Path() / "Log", "orvanta");
-        Db = std::make_unique<TDBOrvanta>((Dir.Path() / "Orvanta.db").string(), "", Log.get());
-        Db->CreateSchema();
-    }
     static std::string Day(const std::string& iso) {
         return iso.empty() ? "NULL" : "julianday(datetime(\"" + iso + "\",\"localtime\"))";
     }
@@ -29,10 +24,6 @@ protected:
                                  ")");
     }
     static TDate D(const char* iso) { return *TDate::Parse(iso); }
-
-    test::TTempDir Dir;
-    std::unique_ptr<TLogFile> Log;
-    std::unique_ptr<TDBOrvanta> Db;
 };
 
 TEST_F(SchoolTerm, WeeksRunFromTheMondayOfTheStartToTheMondayOfTheEnd) {
