@@ -130,21 +130,19 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
     {
         TLockedTransaction transaction(db, TTransactionKind::Deferred);
         for (int p = 0; p < maxDays; ++p) {
-            auto rows = db.Query(DayMarksSql(categoryId, gradeId, monday.AddDays(p)));
-            for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
-                const int classId = static_cast<int>(rows->ReadInteger(0));
-                auto found = std::find_if(classes.begin(), classes.end(),
-                                          [classId](const TClass* item) { return item->ClassID == classId; });
-                if (found == classes.end()) continue;
-                std::string& cell = cells[static_cast<std::size_t>(found - classes.begin())][p];
-                const long long period = rows->ReadInteger(1);
-                const std::string score = FloatToText(rows->ReadFloat(2));
-                if (perPeriod) {
-                    if (period > 0) cell += " " + std::to_string(period) + "-" + score;
-                } else if (period == 0) {
-                    cell = score;  // a later mark of the day replaces an earlier one
-                }
-            }
+            ForEachDayMark(db, categoryId, gradeId, monday.AddDays(p),
+                           [&](int classId, long long period, const std::string& score) {
+                               auto found = std::find_if(classes.begin(), classes.end(), [classId](const TClass* item) {
+                                   return item->ClassID == classId;
+                               });
+                               if (found == classes.end()) return;
+                               std::string& cell = cells[static_cast<std::size_t>(found - classes.begin())][p];
+                               if (perPeriod) {
+                                   if (period > 0) cell += " " + std::to_string(period) + "-" + score;
+                               } else if (period == 0) {
+                                   cell = score;  // a later mark of the day replaces an earlier one
+                               }
+                           });
         }
         transaction.Commit();
     }

@@ -38,10 +38,10 @@ std::string TextBoxControl(const std::string& id, const std::string& value) {
 std::string DropDownControl(const std::string& id, const TScoreScale& scale, const std::string& storedScore) {
     bool anySelected = false;
     const std::string options = ScoreOptions(scale, storedScore, &anySelected);
-    return "<select  name=\"txtClassScore-" + id + "\" id=\"txtClassScore-" + id +
-           "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\">" +
-           (anySelected ? "<option value=\"\"></option>" : "<option selected=true value=\"\"></option>") +
-           options + "</select>";
+    std::string control = "<select  name=\"txtClassScore-" + id + "\" id=\"txtClassScore-" + id +
+                          "\" style=\"width:80px;vertical-align:middle;font-weight:bold;\">";
+    AppendOption(control, !anySelected, "", "");  // the empty choice, chosen while no score is stored
+    return control + options + "</select>";
 }
 
 }  // namespace
@@ -77,13 +77,8 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
             const std::string name = rows->ReadTextOrEmpty(1);
             if (categoryId == 0) categoryId = id;
             const std::string mark = rows->ReadInteger(2) == 0 ? "*" : "";
-            if (id == categoryId) {
-                categoryName = name;
-                out += "<option selected=true value=\"";
-            } else {
-                out += "<option value=\"";
-            }
-            out += std::to_string(id) + "\">" + HtmlEscape(name) + mark + "</option>";
+            if (id == categoryId) categoryName = name;
+            AppendOption(out, id == categoryId, std::to_string(id), HtmlEscape(name) + mark);
         }
         const int schemeId = static_cast<int>(db.QueryInt64Safe(
             "select ScoreSchemeID from Category where CategoryID=" + std::to_string(categoryId)));
@@ -105,10 +100,8 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
         out +=
             "<td style=\"width:70px;\"><select style=\"width:60px;vertical-align:middle;font-weight:bold;\" "
             "name=\"selPeriod\" id=\"selPeriod\" onchange=\"LoadClassMarkPage();return false;\">";
-        for (int n = 1; n <= layout.MaxPeriodPerDay; ++n) {
-            out += n == period ? "<option selected=true value=\"" : "<option value=\"";
-            out += std::to_string(n) + "\">第" + std::to_string(n) + "节</option>";
-        }
+        for (int n = 1; n <= layout.MaxPeriodPerDay; ++n)
+            AppendOption(out, n == period, std::to_string(n), "第" + std::to_string(n) + "节");
         out += "</select></td>";
     }
 
@@ -116,8 +109,9 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
         "<td style=\"width:110px;\"><input type=\"text\" id=\"txtCreateDate\" name=\"txtCreateDate\" "
         "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
         HtmlEscape(createDate) + "\">" +
-        RollOverImageInput("btnDateGo", "datego.gif", "datego-over.gif", 20, 20) +
-        " onclick=\"if(isValidDate('txtCreateDate','日期有误。'))LoadClassMarkPage();return false;\"></td>";
+        ImageButton("btnDateGo", "datego.gif", "datego-over.gif", 20, 20,
+                    "if(isValidDate('txtCreateDate','日期有误。'))LoadClassMarkPage();return false;") +
+        "</td>";
 
     out += "<td style=\"color:gray;vertical-align:left;font-style:italic;\">";
     if (categoryId > 0 && controlType == 0) {
@@ -243,10 +237,9 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
     }
 
     out += "<tr><td align=\"center\" height=\"50\"><div id=\"divButton\">" +
-           RollOverImageInput("btnPost", "post.gif", "post-over.gif", 60, 20) +
-           " onclick=\"PostClassMark();return false;\"> " +
-           RollOverImageInput("btnReset", "clear.gif", "clear-over.gif") +
-           " onclick=\"reset();return false;\"></div></td></tr>";
+           ImageButton("btnPost", "post.gif", "post-over.gif", 60, 20, "PostClassMark();return false;") + " " +
+           ImageButton("btnReset", "clear.gif", "clear-over.gif", 0, 0, "reset();return false;") +
+           "</div></td></tr>";
     out += "<input type=\"hidden\" id=\"Min\" name=\"Min\" value=\"" + std::to_string(scale.Min) +
            "\"><input type=\"hidden\" id=\"Max\" name=\"Max\" value=\"" + std::to_string(scale.Max) +
            "\"><input type=\"hidden\" id=\"Step\" name=\"Step\" value=\"" + std::to_string(scale.Step) +

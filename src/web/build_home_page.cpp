@@ -163,21 +163,19 @@ std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& par
         }
 
         for (int p = 1; p <= maxDays; ++p) {
-            auto rows = db.Query(DayMarksSql(categoryId, gradeId, monday.AddDays(p - 1)));
-            for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
-                const int classId = static_cast<int>(rows->ReadInteger(0));
-                auto found = std::find_if(classes.begin(), classes.end(),
-                                          [classId](const TClassRow& row) { return row.ClassID == classId; });
-                if (found == classes.end()) continue;
-                const long long period = rows->ReadInteger(1);
-                const std::string score = FloatToText(rows->ReadFloat(2));
-                std::string& cell = found->Cells[static_cast<std::size_t>(p - 1)];
-                if (perPeriod) {
-                    if (period > 0) cell += " " + std::to_string(period) + "-" + score;
-                } else if (period == 0) {
-                    cell += " " + score;
-                }
-            }
+            ForEachDayMark(db, categoryId, gradeId, monday.AddDays(p - 1),
+                           [&](int classId, long long period, const std::string& score) {
+                               auto found = std::find_if(classes.begin(), classes.end(), [classId](const TClassRow& row) {
+                                   return row.ClassID == classId;
+                               });
+                               if (found == classes.end()) return;
+                               std::string& cell = found->Cells[static_cast<std::size_t>(p - 1)];
+                               if (perPeriod) {
+                                   if (period > 0) cell += " " + std::to_string(period) + "-" + score;
+                               } else if (period == 0) {
+                                   cell += " " + score;
+                               }
+                           });
         }
 
         for (const TClassRow& row : classes) {

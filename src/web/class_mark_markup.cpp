@@ -25,10 +25,8 @@ std::string ConfirmScript(std::size_t ruleCount) {
            "var sn='txtClassScore-'+classid;var sdn='txtClassScoreDetail-'+classid;if(hasValue){document."
            "getElementById(sn).value=total;}else{document.getElementById(sn).value=''}"
            "if(total>0){document.getElementById(sdn).value=detail;}else{document.getElementById(sdn).value=''"
-           "}"
-           "document.getElementById('tblScoreDetail').style.display='none';document.getElementById('divBG')."
-           "style."
-           "display='none';return false;";
+           "}" +
+           std::string(kHidePopup) + "return false;";
 }
 
 std::string RuleInputCell(std::size_t index, int kind, const TScoreScale& scale) {
@@ -74,12 +72,9 @@ std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValu
         const std::string value = std::to_string(v);
         std::string label = value;
         if (k < scale.Tags.size() && !scale.Tags[k].empty()) label += "-" + HtmlEscape(scale.Tags[k]);
-        if (value == selectedValue) {
-            selected = true;
-            out += "<option selected=true value=\"" + value + "\">" + label + "</option>";
-        } else {
-            out += "<option value=\"" + value + "\">" + label + "</option>";
-        }
+        const bool chosen = value == selectedValue;
+        selected = selected || chosen;
+        AppendOption(out, chosen, value, label);
     }
     if (anySelected) *anySelected = selected;
     return out;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "storage/domain.h"
-#include "web/image_button.h"
+#include "web/fragment_markup.h"
 
 namespace orvanta {
 

@@ -2,12 +2,14 @@
 // and selector options of the fragments.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/dates.h"
-#include "web/image_button.h"
+#include "storage/sqlite_db.h"
+#include "web/fragment_markup.h"
 #include "web/request_params.h"
 
 namespace orvanta {
@@ -17,11 +19,10 @@ TDate PostedDateOrToday(const TRequestParams& params, std::string_view name);
 // The posted date of that name, or nothing.
 std::optional<TDate> PostedDate(const TRequestParams& params, std::string_view name);
 
-// The marks of one category and grade on one day, ordered by class, period and entry time.
-std::string DayMarksSql(int categoryId, int gradeId, const TDate& day);
+// Calls mark(ClassID, Period, score text) for every mark of one category and grade on one day, in the
+// order class, period, entry time. Errors of the query propagate.
+void ForEachDayMark(TSQLite3DB& db, int categoryId, int gradeId, const TDate& day,
+                    const std::function<void(int classId, long long period, const std::string& score)>& mark);
 
-// <option value="..">text</option>, marked "selected=true" when chosen. value and text are written
-// as given: callers escape what came from the database.
-void AppendOption(std::string& out, bool selected, std::string_view value, std::string_view text);
 
 }  // namespace orvanta

@@ -1,0 +1,19 @@
+// Markup pieces every fragment builder shares: the roll-over picture buttons (an image input that swaps
+// to its hover picture through the client script's MM_swapImage / MM_swapImgRestore) and the
+// <option> elements of the selectors.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+// <input type="image" ...> with its onclick handler, closed. A size of 0 is left out.
+std::string ImageButton(std::string_view id, std::string_view picture, std::string_view hoverPicture, int width,
+                        int height, std::string_view onClick);
+
+// <option value="..">text</option>, marked "selected=true" when chosen. value and text are written
+// as given: callers escape what came from the database.
+void AppendOption(std::string& out, bool selected, std::string_view value, std::string_view text);
+
+}  // namespace orvanta
