@@ -8,8 +8,6 @@ namespace orvanta {
 
 namespace {
 
-TSqlParam Int(long long value) { return TSqlParam(value); }
-
 std::string DayValue(const TDate& day) { return "julianday(datetime(\"" + day.Iso() + "\",\"localtime\"))"; }
 
 void AddCalendar(TSQLite3DB& db, const TDate& today) {
@@ -46,7 +44,7 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
         connection.Execute("insert into User(Username,Password,Name,UserType,Duty,CreateDate) values(?,?,?,?,?,"
                            "julianday(datetime(\"now\",\"localtime\")))",
                            {TSqlParam(accounts[i].Username), TSqlParam(HashPassword(accounts[i].Password)),
-                            TSqlParam(std::string(names[i])), Int(types[i]),
+                            TSqlParam(std::string(names[i])), SqlInt(types[i]),
                             TSqlParam(std::string(types[i] == 2 ? "德育处" : "班主任"))});
 
     // Scoring set-up: break-time exercises as points out of 100, eye exercises as grades, hygiene
@@ -57,7 +55,7 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
     int viewIndex = 1;
     for (const char* rule : {"地面清洁，无纸屑杂物", "桌椅摆放整齐", "门窗、讲台干净"})
         connection.Execute("insert into ScoreStandard(CategoryID,ScoreSchemeID,Note,ViewIndex) values(?,3,?,?)",
-                           {Int(hygiene), TSqlParam(std::string(rule)), Int(viewIndex++)});
+                           {SqlInt(hygiene), TSqlParam(std::string(rule)), SqlInt(viewIndex++)});
     AddCalendar(connection, today);
 
     // Classes of the six visible grades (初一 ... 高三), head teachers alternating between the two teachers.
@@ -72,8 +70,8 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
         for (int no = 1; no <= grade.Classes; ++no) {
             connection.Execute(
                 "insert into Class(GradeID,NO,Name,StudentNumber,MasterID,Actived) values(?,?,?,?,?,1)",
-                {Int(grade.GradeID), Int(no), TSqlParam(gradeName + std::to_string(no) + "班"), Int(38 + (no * 3) % 9),
-                 Int(2 + (teacher++ % 2))});
+                {SqlInt(grade.GradeID), SqlInt(no), TSqlParam(gradeName + std::to_string(no) + "班"), SqlInt(38 + (no * 3) % 9),
+                 SqlInt(2 + (teacher++ % 2))});
             classes.emplace_back(static_cast<int>(connection.QueryInt64("select max(ClassID) from Class")),
                                  grade.GradeID);
         }

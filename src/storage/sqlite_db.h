@@ -51,6 +51,8 @@ class TSQLite3Statement;
 // enter statements this way).
 using TSqlParam = std::variant<std::monostate, long long, double, std::string>;
 using TSqlParams = std::vector<TSqlParam>;
+// An integer parameter from any integer type (an int alone would not pick the long long alternative).
+inline TSqlParam SqlInt(long long value) { return TSqlParam(value); }
 
 // The whole result of one query, read into memory on creation.
 class TSQLiteTable {

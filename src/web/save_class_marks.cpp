@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view kScorePrefix = "txtClassScore-";
 constexpr std::string_view kDetailPrefix = "txtClassScoreDetail-";
 
-TSqlParam Int(long long value) { return TSqlParam(value); }
 
 }  // namespace
 
@@ -78,15 +77,15 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
                             if (detail)
                                 connection.Execute(
                                     "update Mark set Score=?,ScoreDetail=?,MarkerID=? where MarkID=?",
-                                    {Int(ToInt64(score)), TSqlParam(*detail), Int(userId), Int(markId)});
+                                    {SqlInt(ToInt64(score)), TSqlParam(*detail), SqlInt(userId), SqlInt(markId)});
                             else
                                 connection.Execute("update Mark set Score=?,MarkerID=? where MarkID=?",
-                                                   {Int(ToInt64(score)), Int(userId), Int(markId)});
+                                                   {SqlInt(ToInt64(score)), SqlInt(userId), SqlInt(markId)});
                         }
                     } else {
                         if (score != connection.QueryText("select Score from Mark where MarkID=" + mark))
                             connection.Execute("update Mark set Score=?,MarkerID=? where MarkID=?",
-                                               {Int(ToInt64(score)), Int(userId), Int(markId)});
+                                               {SqlInt(ToInt64(score)), SqlInt(userId), SqlInt(markId)});
                     }
                 } else if (!score.empty()) {
                     if (detail)
@@ -95,16 +94,16 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
                             "Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,Note,MarkerID,"
                             "CreateDate,MarkDateTime) values(?,?,?,?,?,?,?,?," +
                                 dayValue + ",julianday(datetime(\"now\",\"localtime\")))",
-                            {Int(category), Int(gradeId), Int(classId), Int(period), Int(ToInt64(score)),
-                             TSqlParam(*detail), TSqlParam(), Int(userId)});
+                            {SqlInt(category), SqlInt(gradeId), SqlInt(classId), SqlInt(period), SqlInt(ToInt64(score)),
+                             TSqlParam(*detail), TSqlParam(), SqlInt(userId)});
                     else
                         connection.Execute(
                             "insert into "
                             "Mark(CategoryID,GradeID,ClassID,Period,Score,Note,MarkerID,CreateDate,"
                             "MarkDateTime) values(?,?,?,?,?,?,?," +
                                 dayValue + ",julianday(datetime(\"now\",\"localtime\")))",
-                            {Int(category), Int(gradeId), Int(classId), Int(period), Int(ToInt64(score)),
-                             TSqlParam(), Int(userId)});
+                            {SqlInt(category), SqlInt(gradeId), SqlInt(classId), SqlInt(period), SqlInt(ToInt64(score)),
+                             TSqlParam(), SqlInt(userId)});
                 }
             }
             transaction.Commit();

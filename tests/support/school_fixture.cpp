@@ -41,9 +41,9 @@ int TSchoolFixture::AddClass(int gradeId, int no, const std::string& name, bool 
                              int monitorId, int studentNumber) {
     Main().Connection().Execute(
         "insert into Class(GradeID,NO,Name,StudentNumber,MasterID,MonitorID,Actived) values(?,?,?,?,?,?,?)",
-        {TSqlParam(static_cast<long long>(gradeId)), TSqlParam(static_cast<long long>(no)), TSqlParam(name),
-         TSqlParam(static_cast<long long>(studentNumber)), TSqlParam(static_cast<long long>(masterId)),
-         TSqlParam(static_cast<long long>(monitorId)), TSqlParam(active ? 1LL : 0LL)});
+        {SqlInt(gradeId), SqlInt(no), TSqlParam(name),
+         SqlInt(studentNumber), SqlInt(masterId),
+         SqlInt(monitorId), TSqlParam(active ? 1LL : 0LL)});
     return static_cast<int>(QueryInt("select max(ClassID) from Class"));
 }
 
@@ -63,17 +63,17 @@ int TSchoolFixture::AddMark(int categoryId, int gradeId, int classId, int period
     Main().Connection().Execute(
         "insert into Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,MarkerID,CreateDate,MarkDateTime) "
         "values(?,?,?,?,?,?,?," + DayExpr(day) + ",julianday(datetime(\"now\",\"localtime\")))",
-        {TSqlParam(static_cast<long long>(categoryId)), TSqlParam(static_cast<long long>(gradeId)),
-         TSqlParam(static_cast<long long>(classId)), TSqlParam(static_cast<long long>(period)), TSqlParam(score),
-         detail ? TSqlParam(*detail) : TSqlParam(std::monostate{}), TSqlParam(static_cast<long long>(markerId))});
+        {SqlInt(categoryId), SqlInt(gradeId),
+         SqlInt(classId), SqlInt(period), TSqlParam(score),
+         detail ? TSqlParam(*detail) : TSqlParam(std::monostate{}), SqlInt(markerId)});
     return static_cast<int>(QueryInt("select max(MarkID) from Mark"));
 }
 
 int TSchoolFixture::AddStandard(int categoryId, int schemeId, const std::string& note, int viewIndex) {
     Main().Connection().Execute("insert into ScoreStandard(CategoryID,ScoreSchemeID,Note,ViewIndex) values(?,?,?,?)",
-                                {TSqlParam(static_cast<long long>(categoryId)),
-                                 TSqlParam(static_cast<long long>(schemeId)), TSqlParam(note),
-                                 TSqlParam(static_cast<long long>(viewIndex))});
+                                {SqlInt(categoryId),
+                                 SqlInt(schemeId), TSqlParam(note),
+                                 SqlInt(viewIndex)});
     return static_cast<int>(QueryInt("select max(ScoreStandardID) from ScoreStandard"));
 }
 
@@ -81,7 +81,7 @@ int TSchoolFixture::AddCategory(const std::string& name, int schemeId, int viewI
                                 bool visible) {
     Main().Connection().Execute(
         "insert into Category(Name,ScoreSchemeID,ViewIndex,Detailed,Optional,Visibled) values(?,?,?,?,?,?)",
-        {TSqlParam(name), TSqlParam(static_cast<long long>(schemeId)), TSqlParam(static_cast<long long>(viewIndex)),
+        {TSqlParam(name), SqlInt(schemeId), SqlInt(viewIndex),
          TSqlParam(detailed ? 1LL : 0LL), TSqlParam(optional ? 1LL : 0LL), TSqlParam(visible ? 1LL : 0LL)});
     return static_cast<int>(QueryInt("select max(CategoryID) from Category"));
 }
@@ -90,8 +90,8 @@ int TSchoolFixture::AddScheme(const std::string& name, int controlType, int min,
                               const std::string& tag) {
     Main().Connection().Execute(
         "insert into ScoreScheme(Name,ControlType,Min,Max,Step,Tag) values(?,?,?,?,?,?)",
-        {TSqlParam(name), TSqlParam(static_cast<long long>(controlType)), TSqlParam(static_cast<long long>(min)),
-         TSqlParam(static_cast<long long>(max)), TSqlParam(static_cast<long long>(step)),
+        {TSqlParam(name), SqlInt(controlType), SqlInt(min),
+         SqlInt(max), SqlInt(step),
          tag.empty() ? TSqlParam(std::monostate{}) : TSqlParam(tag)});
     return static_cast<int>(QueryInt("select max(ScoreSchemeID) from ScoreScheme"));
 }
@@ -102,7 +102,7 @@ int TSchoolFixture::AddUser(const std::string& username, const std::string& name
         "insert into User(Username,Password,Name,UserType,ClassList,CreateDate) "
         "values(?,?,?,?,?,julianday(datetime(\"now\",\"localtime\")))",
         {TSqlParam(username), TSqlParam(HashPassword(password)), TSqlParam(name),
-         TSqlParam(static_cast<long long>(userType)),
+         SqlInt(userType),
          classList.empty() ? TSqlParam(std::monostate{}) : TSqlParam(classList)});
     return static_cast<int>(QueryInt("select max(UserID) from User"));
 }
