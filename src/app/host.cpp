@@ -27,10 +27,6 @@ THost::THost(TAppState& state, TStartUpFrontEnd& frontEnd) : State_(state), Fron
 
 THost::~THost() = default;
 
-int THost::SessionTimeoutMinutes() const {
-    return IsInteger(TimeoutText) ? static_cast<int>(ToInt64(TimeoutText)) : 60;
-}
-
 void THost::StartUp(const THostOptions& options) {
     State_.LiveSearch = true;
     State_.TitleFormat = std::string(kProductTitle) + " v2.0 - %s";
@@ -42,8 +38,6 @@ void THost::StartUp(const THostOptions& options) {
     Config_->Load();
     const int configuredPort = Config_->IntInRange(TConfigStore::Port, 1, 65535, 80);
     const int timeout = Config_->IntInRange(TConfigStore::SessionTimeout, 0, 2880, 60);
-    PortText = std::to_string(options.Port.value_or(configuredPort));
-    TimeoutText = std::to_string(timeout);
     TemplateText = "Default";  // the list's design-time selection
     for (const std::string& entry : FrontEnd_.TemplateList())
         if (entry == Config_->Value(TConfigStore::Template)) {
@@ -146,8 +140,8 @@ int THost::FindFreePort(int port) {
 
 void THost::ShutDown(bool saveSettings) {
     if (saveSettings && Config_ && Started_) {
-        if (!PortText.empty() && IsInteger(PortText)) Config_->SetValue(TConfigStore::Port, Trim(PortText));
-        if (!TimeoutText.empty() && IsInteger(TimeoutText))
+        if (IsInteger(PortText)) Config_->SetValue(TConfigStore::Port, Trim(PortText));
+        if (IsInteger(TimeoutText))
             Config_->SetValue(TConfigStore::SessionTimeout, Trim(TimeoutText));
         if (!TemplateText.empty()) Config_->SetValue(TConfigStore::Template, TemplateText);
         if (State_.Server) Config_->SetValue(TConfigStore::ActiveServer, State_.Server->IsActive() ? "1" : "0");

@@ -60,9 +60,7 @@ public:
 
     // The console's port, time-out and template edits; ShutDown stores them when they are valid.
     std::string PortText, TimeoutText, TemplateText;
-    int SessionTimeoutMinutes() const;
     int ListenPort() const { return ListenPort_; }
-    TConfigStore* Config() { return Config_.get(); }
 
 private:
     int FindFreePort(int port);

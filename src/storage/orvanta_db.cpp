@@ -20,11 +20,8 @@ bool Flag(const TSQLiteTable& table, std::string_view column) { return (table.In
 template <typename Fill>
 void ForEachRow(TSqliteDataBase& db, const std::string& sql, Fill fill) {
     auto table = db.QuerySafe(sql);
-    if (!table || table->RowCount() == 0) return;
-    table->Rewind();
-    do {
-        fill(*table);
-    } while (table->MoveNext() && !table->AtEnd());
+    if (!table) return;
+    for (table->Rewind(); !table->AtEnd(); table->MoveNext()) fill(*table);
 }
 
 }  // namespace
