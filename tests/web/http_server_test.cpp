@@ -116,7 +116,7 @@ TEST_F(THttpServerTest, RequestValuesDecodeFromEveryClientEncoding) {
     // The display name falls back to the user name when the user has no name.
     std::string gbk = PercentBytes(Utf8ToGbk("张三")) ;
     std::string password = PercentBytes(Utf8ToGbk("口令"));
-    for (const std::string user : {std::string("%u5F20%u4E09"), gbk, PercentBytes("张三")}) {
+    for (const std::string& user : {std::string("%u5F20%u4E09"), gbk, PercentBytes("张三")}) {
         std::string pass = user == gbk ? password : "%u53E3%u4EE4";
         THttpReply reply = Post("/AuthorizeUser", "seed=0.1&Username=" + user + "&Password=" + pass);
         EXPECT_EQ(reply.Bytes, "Default.htm") << user;
@@ -230,7 +230,7 @@ namespace orvanta::test {
 namespace {
 
 TEST_F(THttpServerTest, MalformedRequestsGetALibraryReplyAndServingGoesOn) {
-    for (const std::string garbage : {std::string("NONSENSE\r\n\r\n"), std::string(20000, 'G') + "\r\n\r\n"}) {
+    for (const std::string& garbage : {std::string("NONSENSE\r\n\r\n"), std::string(20000, 'G') + "\r\n\r\n"}) {
         Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(Server().Port())));
         socket.setReceiveTimeout(Poco::Timespan(10, 0));
         socket.sendBytes(garbage.data(), static_cast<int>(garbage.size()));
