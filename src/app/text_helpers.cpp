@@ -15,13 +15,7 @@ namespace orvanta {
 namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Reads a whole number the way the integer conversion of the program does: leading blanks, a sign,
 // decimal digits or hexadecimal after "$", "x" or "0x"; nothing may follow.
@@ -127,6 +121,32 @@ void EnsureSodium() {
 
 }  // namespace
 
+std::string LowerAscii(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = LowerAscii(c);
+    return lowered;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = UpperAscii(c);
+    return upper;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 bool IsInteger(std::string_view text) { return ParseInteger(text).has_value(); }
 
 long long ToInt64(std::string_view text, long long fallback) { return ParseInteger(text).value_or(fallback); }
@@ -220,8 +240,8 @@ void CutHead(std::string& source, std::string_view delimiter, bool remove, std::
         pos = source.find(delimiter);
     } else {
         std::string upperSource(source), upperDelimiter(delimiter);
-        for (char& c : upperSource) c = UpperAscii(c);
-        for (char& c : upperDelimiter) c = UpperAscii(c);
+        upperSource = UpperAscii(upperSource);
+        upperDelimiter = UpperAscii(upperDelimiter);
         pos = upperSource.find(upperDelimiter);
     }
     if (pos == std::string::npos) {
@@ -347,7 +367,10 @@ std::string FloatToText(double value) {
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0) return "0";
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const double magnitude = std::fabs(value);
+    const auto format =
+        magnitude >= 1e-4 && magnitude < 1e15 ? std::chars_format::fixed : std::chars_format::scientific;
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
     return std::string(buffer, result.ptr);
 }
 

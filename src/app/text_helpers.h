@@ -20,6 +20,13 @@ int ToInt(std::string_view text, int fallback = 0);
 
 std::string Trim(std::string_view text);
 
+// Letter case of ASCII letters only (names of routes, keys, columns, parameters); other bytes stay.
+std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Value of one hexadecimal digit, -1 for any other character.
+int HexDigitValue(char c);
+
 // General splitter; quoted stretches ('...' or "...") never split. Returns the number of items added.
 int SplitText(std::string_view separators, std::string_view whiteSpace, std::string_view text,
               std::vector<std::string>& items);
@@ -50,7 +57,8 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // 32 upper-case hexadecimal digits from a cryptographic random source.
 std::string NewGuidText();
 
-// Shortest decimal text that reads back as the same double ("8.5", "9", "-3").
+// Shortest text that reads back as the same double: plain decimals in the everyday range ("8.5", "9",
+// "-3", "1000000"), exponent form only below 1e-4 or from 1e15 on.
 std::string FloatToText(double value);
 // Number formatted like the pattern "0.##": at most two decimals, no trailing zeros.
 std::string FormatHundredths(double value);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/text_helpers.h"
 #include "storage/sqlite_errors.h"
 
 namespace orvanta {
@@ -11,14 +12,6 @@ namespace orvanta {
 using namespace sqlite_detail;
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 TColumnKind KindOfColumn(sqlite3_stmt* statement, int column) {
     const char* declared = sqlite3_column_decltype(statement, column);
@@ -36,18 +29,6 @@ TColumnKind KindOfColumn(sqlite3_stmt* statement, int column) {
         case SQLITE_BLOB: return TColumnKind::Blob;
         default: return TColumnKind::Null;
     }
-}
-
-// The shortest text that reads back as the same double: plain decimals in the everyday range, whole
-// numbers without a fraction ("9", not "9.0"), exponent form only for very large or very small values.
-std::string FloatToText(double value) {
-    char buffer[64];
-    double magnitude = std::fabs(value);
-    bool plain = value == 0 || (magnitude >= 1e-4 && magnitude < 1e15) || !std::isfinite(value);
-    auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, format);
-    if (error != std::errc()) return std::to_string(value);
-    return std::string(buffer, end);
 }
 
 }  // namespace

@@ -186,6 +186,10 @@ TEST(TextHelpers, NumberTexts) {
         EXPECT_EQ(FormatHundredths(c.value), c.hundredths) << c.value;
     }
     EXPECT_EQ(FormatHundredths(25.0 / 3.0), "8.33");
+    // Exponent form only outside the everyday range.
+    EXPECT_EQ(FloatToText(1e6), "1000000");
+    EXPECT_EQ(FloatToText(1e20), "1e+20");
+    EXPECT_EQ(FloatToText(0.00001), "1e-05");
 }
 
 TEST(TextHelpers, WordLists) {
