@@ -1,5 +1,7 @@
 #include "app/encoding.h"
 
+#include "app/text_helpers.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -95,19 +97,12 @@ std::optional<std::string> DecodeGbk(std::string_view bytes, bool strict) {
     return Utf16ToUtf8(units);
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The value of count hex digits at pos, or -1.
 long HexAt(std::string_view text, size_t pos, size_t count) {
     if (pos + count > text.size()) return -1;
     long value = 0;
     for (size_t k = 0; k < count; ++k) {
-        const int digit = HexValue(text[pos + k]);
+        const int digit = HexDigitValue(text[pos + k]);
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }

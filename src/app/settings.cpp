@@ -15,17 +15,6 @@ namespace {
 
 constexpr std::string_view kGlobalSection = "Global";
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // A value never spans lines in the file.
 std::string OneLine(std::string value) {
     for (char& c : value)
@@ -82,7 +71,7 @@ void TConfigStore::Load() {
         const std::string trimmed = Trim(line);
         if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
             const std::string section = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
-            if (EqualsIgnoringCase(section, kGlobalSection)) {
+            if (EqualsIgnoringAsciiCase(section, kGlobalSection)) {
                 where = Where::Global;
                 continue;
             }
@@ -102,7 +91,7 @@ void TConfigStore::Load() {
                 if (equals != std::string::npos && trimmed.front() != ';' && trimmed.front() != '#') {
                     const std::string key = Trim(std::string_view(line).substr(0, equals));
                     for (size_t i = 0; i < kKeyCount; ++i) {
-                        if (EqualsIgnoringCase(key, KeyNames()[i])) {
+                        if (EqualsIgnoringAsciiCase(key, KeyNames()[i])) {
                             Values_[i] = Trim(std::string_view(line).substr(equals + 1));
                             known = true;
                             break;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/encoding.h"
+#include "app/text_helpers.h"
 
 namespace orvanta {
 
@@ -43,9 +44,7 @@ TRequestTarget SplitRequestTarget(std::string_view target) {
 }
 
 bool IsFormContentType(std::string_view contentType) {
-    std::string lowered(contentType);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lowered = LowerAscii(contentType);
     std::size_t first = lowered.find_first_not_of(" \t");
     if (first == std::string::npos) return true;
     return lowered.compare(first, 33, "application/x-www-form-urlencoded") == 0;

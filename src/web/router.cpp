@@ -18,14 +18,6 @@ namespace orvanta {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return LowerAscii(c); });
-    return lowered;
-}
-
 // Only the four characters that can break out of the quoted text are replaced.
 std::string EscapePathForPage(std::string_view path) {
     std::string out;

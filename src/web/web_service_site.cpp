@@ -14,12 +14,6 @@ namespace {
 
 const std::string kTitlePlaceholder = "#标题#";
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // Splits a relative request path at "/" and "\"; nothing when the path could leave the folder it
 // is looked up in (absolute, drive letter, "..") or names no file (empty piece, trailing slash).
 std::optional<std::vector<std::string>> SafeSegments(const std::string& path) {
