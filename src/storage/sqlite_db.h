@@ -186,6 +186,7 @@ private:
     void Connect();
     void Disconnect();
     int RunInternal(std::string_view sql);  // prepare, step once, finalize; result code
+    void EndTransaction(const char* sql);    // COMMIT or ROLLBACK at the outermost level
     void RegisterCollations();
 
     sqlite3* Handle_ = nullptr;

@@ -14,27 +14,19 @@ void TSQLite3DB::BeginTransaction(TTransactionKind kind) {
     ++TransactionDepth_;
 }
 
-void TSQLite3DB::CommitTransaction() {
+void TSQLite3DB::CommitTransaction() { EndTransaction("COMMIT TRANSACTION;"); }
+
+void TSQLite3DB::RollbackTransaction() { EndTransaction("ROLLBACK TRANSACTION;"); }
+
+// Only the outermost level reaches the engine; an inner one just counts down.
+void TSQLite3DB::EndTransaction(const char* sql) {
     if (TransactionDepth_ == 0) return;
     if (TransactionDepth_ == 1) {
         RequireConnection();
-        int result = RunInternal("COMMIT TRANSACTION;");
+        int result = RunInternal(sql);
         if (result != SQLITE_OK) {
             // When the engine has already ended the transaction the count must follow it, or every
             // later begin on this connection would be taken for a nested one.
-            if (sqlite3_get_autocommit(Handle_)) TransactionDepth_ = 0;
-            CheckResult(result);
-        }
-    }
-    --TransactionDepth_;
-}
-
-void TSQLite3DB::RollbackTransaction() {
-    if (TransactionDepth_ == 0) return;
-    if (TransactionDepth_ == 1) {
-        RequireConnection();
-        int result = RunInternal("ROLLBACK TRANSACTION;");
-        if (result != SQLITE_OK) {
             if (sqlite3_get_autocommit(Handle_)) TransactionDepth_ = 0;
             CheckResult(result);
         }
