@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "app/app_folder.h"
-#include "app/host.h"
-#include "app/instance_guard.h"
-#include "app/text_helpers.h"
+#include "base/app_folder.h"
+#include "host/host.h"
+#include "base/instance_guard.h"
+#include "base/text_helpers.h"
 #include "storage/sample_school.h"
 
 namespace {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TAppState state;
+    TServiceState state;
     THeadlessFrontEnd frontEnd;
     THost host(state, frontEnd);
     THostOptions hostOptions;
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     hostOptions.ProgramName = "orvanta-server";
     std::vector<TSampleAccount> accounts;
     if (options.SampleSchool)
-        hostOptions.AfterDatabasesOpened = [&](TAppState& s) { accounts = FillSampleSchool(*s.MainDb, TDate::Today()); };
+        hostOptions.AfterDatabasesOpened = [&](TServiceState& s) { accounts = FillSampleSchool(*s.MainDb, TDate::Today()); };
     try {
         host.StartUp(hostOptions);
     } catch (const EStartUpAborted& aborted) {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/program_log.h"
+#include "base/program_log.h"
 
 namespace orvanta {
 

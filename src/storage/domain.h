@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dates.h"
+#include "base/dates.h"
 
 namespace orvanta {
 
@@ -153,7 +153,6 @@ struct TScoreData {
 };
 
 extern const std::vector<std::string> UserTypeNames;     // 教师, 学生, 管理员
-extern const std::vector<std::string> DayNames;          // 星期一 ... 星期日, Monday = 0
 extern const std::vector<std::string> ControlTypeNames;  // 文本框, 下拉框, 星级评分条
 
 // An immutable list published as a whole: readers keep the snapshot they took for as long as they

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/password_hash.h"
+#include "base/password_hash.h"
 
 namespace orvanta {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "storage/orvanta_db.h"
 
 namespace orvanta {

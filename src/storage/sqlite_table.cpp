@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 #include "storage/sqlite_errors.h"
 
 namespace orvanta {

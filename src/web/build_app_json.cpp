@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 #include "storage/orvanta_db.h"
 #include "web/web_service.h"
 #include "web/week_view_helpers.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dates.h"
-#include "app/text_helpers.h"
+#include "base/dates.h"
+#include "base/text_helpers.h"
 #include "storage/orvanta_db.h"
 #include "web/class_mark_markup.h"
 #include "web/web_service.h"

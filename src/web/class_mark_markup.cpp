@@ -1,6 +1,6 @@
 #include "web/class_mark_markup.h"
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 
 namespace orvanta {
 

@@ -21,9 +21,9 @@
 #include <Poco/Net/TCPServerConnectionFactory.h>
 #include <Poco/ThreadPool.h>
 
-#include "app/dates.h"
-#include "app/encoding.h"
-#include "app/text_helpers.h"
+#include "base/dates.h"
+#include "base/encoding.h"
+#include "base/text_helpers.h"
 #include "storage/domain.h"
 #include "web/client_script.h"
 #include "web/request_decoder.h"
@@ -171,8 +171,8 @@ struct THttpSeverBase::TListener {
     int BoundPort = 0;
 };
 
-THttpSeverBase::THttpSeverBase(TAppState& state, bool trackConnections) : State_(state) {
-    TAppState* published = trackConnections ? &state : nullptr;
+THttpSeverBase::THttpSeverBase(TServiceState& state, bool trackConnections) : State_(state) {
+    TServiceState* published = trackConnections ? &state : nullptr;
     Counter_ = std::make_shared<TConnectionCounter>([published](int count) {
         if (!published) return;
         published->ConnectionCount = count;
@@ -388,7 +388,7 @@ void THttpSeverBase::HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::
 
 // ---------------------------------------------------------------------------------------------
 
-THttpServerClassMark::THttpServerClassMark(TAppState& state, bool trackConnections)
+THttpServerClassMark::THttpServerClassMark(TServiceState& state, bool trackConnections)
     : THttpSeverBase(state, trackConnections), TrackConnections_(trackConnections) {}
 
 THttpServerClassMark::~THttpServerClassMark() {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
+#include "web/service_state.h"
 #include "web/request_params.h"
 #include "web/session_store.h"
 
@@ -58,7 +58,7 @@ public:
     static constexpr int kListenQueue = 200;
 
     // trackConnections: publish the number of open connections to the program state (console gauge).
-    THttpSeverBase(TAppState& state, bool trackConnections);
+    THttpSeverBase(TServiceState& state, bool trackConnections);
     virtual ~THttpSeverBase();
     THttpSeverBase(const THttpSeverBase&) = delete;
     THttpSeverBase& operator=(const THttpSeverBase&) = delete;
@@ -76,7 +76,7 @@ public:
     int OpenConnections() const { return Counter_->Count(); }
 
     TSessionStore& Sessions() { return Sessions_; }
-    TAppState& State() { return State_; }
+    TServiceState& State() { return State_; }
 
     // Reply writer of every routed reply: content type, GB18030 body, navigation in page mode.
     void WriteResponse(const std::string& text, bool pageMode, TRequestContext& context);
@@ -92,7 +92,7 @@ protected:
     // Stops accepting, lets running requests finish, closes idle connections and waits for them.
     void StopListening();
 
-    TAppState& State_;
+    TServiceState& State_;
 
 private:
     struct TListener;
@@ -109,7 +109,7 @@ private:
 // The host of the class-scoring site: routes requests (router.cpp) and logs escaped errors.
 class THttpServerClassMark : public THttpSeverBase {
 public:
-    THttpServerClassMark(TAppState& state, bool trackConnections);
+    THttpServerClassMark(TServiceState& state, bool trackConnections);
     ~THttpServerClassMark() override;
     bool TrackConnections() const { return TrackConnections_; }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/encoding.h"
-#include "app/text_helpers.h"
+#include "base/encoding.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -1,6 +1,6 @@
 #include "web/request_params.h"
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -8,8 +8,8 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 
-#include "app/dates.h"
-#include "app/text_helpers.h"
+#include "base/dates.h"
+#include "base/text_helpers.h"
 #include "web/http_server.h"
 #include "web/sign_in.h"
 #include "web/web_service.h"

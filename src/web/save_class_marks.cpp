@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "app/dates.h"
-#include "app/text_helpers.h"
+#include "base/dates.h"
+#include "base/text_helpers.h"
 #include "storage/orvanta_db.h"
 #include "web/web_service.h"
 

@@ -2,8 +2,8 @@
 
 #include <Poco/Net/HTTPServerResponse.h>
 
-#include "app/password_hash.h"
-#include "app/text_helpers.h"
+#include "base/password_hash.h"
+#include "base/text_helpers.h"
 #include "web/http_server.h"
 #include "web/router.h"
 
@@ -15,7 +15,7 @@ std::string SignIn(THttpSeverBase& host, TRequestContext& context, bool app) {
     if (IsRefusedUserName(userName)) return "204";
     if (userName.empty()) return "201";
 
-    TAppState& state = host.State();
+    TServiceState& state = host.State();
     TSQLite3DB& db = state.MainDb->Connection();
     std::string userId, userType, displayName, storedHash;
     {

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_state.h"
+#include "web/service_state.h"
 #include "web/request_params.h"
 
 namespace orvanta {
 
 class TWebService {
 public:
-    TWebService(TAppState& state, std::string templateName);
+    TWebService(TServiceState& state, std::string templateName);
 
     // --- Site (pages, navigation, static files) ---
     void ResetTemplate();
@@ -50,10 +50,10 @@ public:
     std::string BuildAppHome(int userId, const TRequestParams& params);
     std::string BuildAppMark(const TRequestParams& params);
 
-    TAppState& State() { return State_; }
+    TServiceState& State() { return State_; }
 
 private:
-    TAppState& State_;
+    TServiceState& State_;
     std::string TemplateName_;
     unsigned char PageSource_ = 0;
     std::filesystem::path WebFolder_;

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 #include "web/web_service.h"
 
 namespace orvanta {
@@ -68,7 +68,7 @@ bool IsInside(const std::filesystem::path& candidate, const std::filesystem::pat
 
 }  // namespace
 
-TWebService::TWebService(TAppState& state, std::string templateName)
+TWebService::TWebService(TServiceState& state, std::string templateName)
     : State_(state),
       TemplateName_(std::move(templateName)),
       PageSource_(0),

@@ -1,6 +1,6 @@
 #include "web/week_view_helpers.h"
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "storage/sqlite_db.h"
 #include "web/fragment_markup.h"
 #include "web/request_params.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <deque>
 
-#include "app/host.h"
-#include "app/settings.h"
+#include "host/host.h"
+#include "base/settings.h"
 #include "storage/sqlite_db.h"
 #include "test_support.h"
 #include "web/http_server.h"
@@ -65,7 +65,7 @@ class HostSequence : public ::testing::Test {
 protected:
     // Starts the host on the folder; returns the exit code of an abandoned start-up, or -1 when it ran.
     int Start(std::optional<int> port = std::nullopt) {
-        State = std::make_unique<TAppState>();
+        State = std::make_unique<TServiceState>();
         Host = std::make_unique<THost>(*State, FrontEnd);
         THostOptions options;
         options.AppFolder = Dir.Path();
@@ -92,7 +92,7 @@ protected:
 
     test::TTempDir Dir;
     TScriptedFrontEnd FrontEnd;
-    std::unique_ptr<TAppState> State;
+    std::unique_ptr<TServiceState> State;
     std::unique_ptr<THost> Host;
 };
 

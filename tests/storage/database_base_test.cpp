@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/program_log.h"
+#include "base/program_log.h"
 #include "storage/database_base.h"
 #include "storage_test_helpers.h"
 

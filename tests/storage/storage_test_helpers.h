@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/program_log.h"
+#include "base/program_log.h"
 #include "storage/orvanta_db.h"
 #include "test_support.h"
 

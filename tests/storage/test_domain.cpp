@@ -84,5 +84,10 @@ TEST(Snapshot, ReadersKeepTheirListAcrossAReload) {
     EXPECT_EQ(snapshot.Get()->Count(), 0u);
 }
 
+TEST(DomainTexts, ConstantTextTables) {
+    EXPECT_EQ(UserTypeNames, (std::vector<std::string>{"教师", "学生", "管理员"}));
+    EXPECT_EQ(ControlTypeNames, (std::vector<std::string>{"文本框", "下拉框", "星级评分条"}));
+}
+
 }  // namespace
 }  // namespace orvanta

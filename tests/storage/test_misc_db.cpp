@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_log.h"
+#include "base/program_log.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

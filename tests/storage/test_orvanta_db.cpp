@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/program_log.h"
+#include "base/program_log.h"
 #include "storage/orvanta_db.h"
 #include "storage_test_helpers.h"
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "app/password_hash.h"
-#include "app/program_log.h"
+#include "base/password_hash.h"
+#include "base/program_log.h"
 #include "storage/orvanta_db.h"
 #include "storage/sample_school.h"
 #include "storage_test_helpers.h"

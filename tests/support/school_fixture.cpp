@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "app/app_folder.h"
-#include "app/dates.h"
-#include "app/password_hash.h"
-#include "app/text_helpers.h"
+#include "base/app_folder.h"
+#include "base/dates.h"
+#include "base/password_hash.h"
+#include "base/text_helpers.h"
 
 namespace orvanta::test {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
+#include "web/service_state.h"
 #include "test_support.h"
 
 namespace orvanta::test {
@@ -17,7 +17,7 @@ public:
     explicit TSchoolFixture(const std::string& key = {});
     ~TSchoolFixture();
 
-    TAppState& State() { return State_; }
+    TServiceState& State() { return State_; }
     TDBOrvanta& Main() { return *State_.MainDb; }
     const std::filesystem::path& Folder() const { return Dir_.Path(); }
 
@@ -43,7 +43,7 @@ public:
 
 private:
     TTempDir Dir_;
-    TAppState State_;
+    TServiceState State_;
 };
 
 }  // namespace orvanta::test

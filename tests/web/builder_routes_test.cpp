@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "web_server_fixture.h"
 
 namespace orvanta::test {

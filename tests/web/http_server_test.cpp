@@ -11,8 +11,8 @@
 #include <future>
 #include <vector>
 
-#include "app/encoding.h"
-#include "app/text_helpers.h"
+#include "base/encoding.h"
+#include "base/text_helpers.h"
 #include "web/client_script.h"
 #include "web_server_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 #include "web/request_decoder.h"
 #include "web/request_params.h"
 #include "web/router.h"

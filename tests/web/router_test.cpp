@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/dates.h"
-#include "app/encoding.h"
-#include "app/text_helpers.h"
+#include "base/dates.h"
+#include "base/encoding.h"
+#include "base/text_helpers.h"
 #include "storage/domain.h"
 #include "web/client_script.h"
 #include "web/router.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "school_fixture.h"
 #include "web/web_service.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "school_fixture.h"
 #include "web/web_service.h"
 

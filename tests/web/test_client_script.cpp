@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 #include "test_support.h"
 #include "web/client_script.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 
 namespace orvanta::test {
 

@@ -47,7 +47,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    TAppState& State() { return School.State(); }
+    TServiceState& State() { return School.State(); }
     THttpServerClassMark& Server() { return *School.State().Server; }
     THttpReply Get(const std::string& target, const std::string& cookie = {}) {
         return Fetch(Server().Port(), "GET", target, {}, cookie);

@@ -14,7 +14,7 @@ protected:
         State().Layout.UnitName = "实验中学";
         Service = std::make_unique<TWebService>(State(), "Other");
     }
-    TAppState& State() { return School.State(); }
+    TServiceState& State() { return School.State(); }
     void SetPage(const std::string& fileName, const std::string& content) {
         State().MiscDb->Connection().Execute("update WebPage set Content=?1 where FileName=?2",
                                              {TSqlParam(content), TSqlParam(fileName)});

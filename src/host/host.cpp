@@ -1,12 +1,12 @@
-#include "app/host.h"
+#include "host/host.h"
 
 #include <filesystem>
 #include <random>
 
-#include "app/app_folder.h"
-#include "app/database_key.h"
-#include "app/local_address.h"
-#include "app/text_helpers.h"
+#include "base/app_folder.h"
+#include "base/database_key.h"
+#include "base/local_address.h"
+#include "base/text_helpers.h"
 #include "web/client_script.h"
 #include "web/http_server.h"
 #include "web/web_service.h"
@@ -23,7 +23,7 @@ int RandomPort() {
 
 }  // namespace
 
-THost::THost(TAppState& state, TStartUpFrontEnd& frontEnd) : State_(state), FrontEnd_(frontEnd) {}
+THost::THost(TServiceState& state, TStartUpFrontEnd& frontEnd) : State_(state), FrontEnd_(frontEnd) {}
 
 THost::~THost() = default;
 

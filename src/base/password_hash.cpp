@@ -1,4 +1,4 @@
-#include "app/password_hash.h"
+#include "base/password_hash.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "app/instance_guard.h"
+#include "base/instance_guard.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

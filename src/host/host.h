@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/settings.h"
+#include "web/service_state.h"
+#include "base/settings.h"
 
 namespace orvanta {
 
@@ -44,12 +44,12 @@ struct THostOptions {
     bool AlwaysStartService = false;  // the headless server serves whatever ActiveServer says
     std::string ProgramName = "orvanta";
     // Runs once both databases are open, before the domain lists are loaded (the demo school).
-    std::function<void(TAppState&)> AfterDatabasesOpened;
+    std::function<void(TServiceState&)> AfterDatabasesOpened;
 };
 
 class THost {
 public:
-    THost(TAppState& state, TStartUpFrontEnd& frontEnd);
+    THost(TServiceState& state, TStartUpFrontEnd& frontEnd);
     ~THost();
 
     // Builds the whole process state or ends in EStartUpAborted; never returns half-built.
@@ -66,7 +66,7 @@ private:
     int FindFreePort(int port);
     void OpenDatabases(const std::string& key);
 
-    TAppState& State_;
+    TServiceState& State_;
     TStartUpFrontEnd& FrontEnd_;
     std::unique_ptr<TConfigStore> Config_;
     int ListenPort_ = 0;

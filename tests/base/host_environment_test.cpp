@@ -7,9 +7,9 @@
 #include <map>
 #include <optional>
 
-#include "app/app_folder.h"
-#include "app/instance_guard.h"
-#include "app/local_address.h"
+#include "base/app_folder.h"
+#include "base/instance_guard.h"
+#include "base/local_address.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

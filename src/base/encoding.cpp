@@ -1,6 +1,6 @@
-#include "app/encoding.h"
+#include "base/encoding.h"
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>

@@ -1,4 +1,4 @@
-#include "app/program_log.h"
+#include "base/program_log.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,10 +1,9 @@
-#include "app/dates.h"
+#include "base/dates.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "storage/domain.h"
 
 using orvanta::TDate;
 
@@ -76,8 +75,7 @@ TEST(Dates, TodayIsLocalDate) {
     EXPECT_TRUE(today == expected || today == expected.AddDays(1));
 }
 
-TEST(Dates, ConstantTextTables) {
+TEST(Dates, DayNamesBeginOnMonday) {
     EXPECT_EQ(orvanta::DayNames.size(), 7u);
-    EXPECT_EQ(orvanta::UserTypeNames, (std::vector<std::string>{"教师", "学生", "管理员"}));
-    EXPECT_EQ(orvanta::ControlTypeNames, (std::vector<std::string>{"文本框", "下拉框", "星级评分条"}));
+    EXPECT_EQ(orvanta::DayNames.front(), "星期一");
 }

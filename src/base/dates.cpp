@@ -1,10 +1,9 @@
-#include "app/dates.h"
+#include "base/dates.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-#include "storage/domain.h"
 
 namespace orvanta {
 
@@ -87,6 +86,8 @@ std::string TDate::Chinese() const {
 }
 
 std::string SqlDay(const TDate& date) { return "date(\"" + date.Iso() + "\",\"localtime\")"; }
+
+const std::vector<std::string> DayNames = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
 
 const std::string& DayName(const TDate& date) { return DayNames[static_cast<size_t>(date.IsoWeekday() - 1)]; }
 

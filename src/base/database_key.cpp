@@ -1,4 +1,4 @@
-#include "app/database_key.h"
+#include "base/database_key.h"
 
 #include <sys/stat.h>
 

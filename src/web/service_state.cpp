@@ -1,14 +1,14 @@
-#include "app/app_state.h"
+#include "web/service_state.h"
 
 #include "web/http_server.h"
 #include "web/web_service.h"
 
 namespace orvanta {
 
-TAppState::TAppState() = default;
+TServiceState::TServiceState() = default;
 
 // Defined here, where the web types are complete; the server goes first because its threads use the rest.
-TAppState::~TAppState() {
+TServiceState::~TServiceState() {
     Server.reset();
     WebService.reset();
     Lists.Clear();

@@ -1,11 +1,11 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "app/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -44,6 +45,9 @@ private:
 
 // "date(\"yyyy-MM-dd\",\"localtime\")": the SQL expression every day comparison uses.
 std::string SqlDay(const TDate& date);
+
+// 星期一 ... 星期日, Monday = 0.
+extern const std::vector<std::string> DayNames;
 
 // Weekday name of DayNames for a date.
 const std::string& DayName(const TDate& date);

@@ -1,5 +1,5 @@
-// The process-wide settings and objects. StartUp creates them and ShutDown frees them; every other
-// part uses them without owning them. Tests build their own instance.
+// The process-wide settings and objects the web service runs on. The host's StartUp creates them and
+// ShutDown frees them; every other part uses them without owning them. Tests build their own instance.
 #pragma once
 
 #include <atomic>
@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/program_log.h"
+#include "base/layout_settings.h"
+#include "base/program_log.h"
 #include "storage/domain.h"
 #include "storage/misc_db.h"
 #include "storage/orvanta_db.h"
@@ -18,24 +19,11 @@ namespace orvanta {
 class TWebService;
 class THttpServerClassMark;
 
-inline constexpr const char* kProductTitle = "朗木班级评分在线";
-
-// Page-layout settings, fixed at start-up.
-struct TLayoutSettings {
-    std::string UnitName = kProductTitle;
-    int TableWidth = 800;
-    int ScoreDetailWidth = 380;
-    int ClassNumPerLine = 8;
-    int ClassNameStyle = 1;
-    int MaxPeriodPerDay = 12;
-    int MaxDayPerWeek = 5;
-};
-
-struct TAppState {
-    TAppState();
-    ~TAppState();
-    TAppState(const TAppState&) = delete;
-    TAppState& operator=(const TAppState&) = delete;
+struct TServiceState {
+    TServiceState();
+    ~TServiceState();
+    TServiceState(const TServiceState&) = delete;
+    TServiceState& operator=(const TServiceState&) = delete;
 
     std::filesystem::path AppFolder;
     std::string LocalAddress = "127.0.0.1";

@@ -1,4 +1,4 @@
-#include "app/local_address.h"
+#include "base/local_address.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
