@@ -124,6 +124,13 @@ void THost::OpenDatabases(const std::string& key) {
     if (!mainExisted) create(State_.MainDb, State_.MainDbPath, makeMain);
     if (!State_.MiscDb) open(State_.MiscDb, State_.MiscDbPath, makeMisc);
     if (!State_.MainDb) open(State_.MainDb, State_.MainDbPath, makeMain);
+    // Without the indexes every page still works, only slower: a file that cannot take them (a full
+    // disk, a read-only copy) is logged and served as it is.
+    try {
+        State_.MainDb->EnsureMarkIndexes();
+    } catch (const std::exception& error) {
+        State_.Log->LogMessage(error.what());
+    }
 }
 
 int THost::FindFreePort(int port) {

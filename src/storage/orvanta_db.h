@@ -36,6 +36,10 @@ public:
     void CreateSchema();
     static const std::vector<std::string>& SchemaStatements();
     static const std::vector<std::string>& SeedStatements();
+    // The indexes of Mark that keep day and range reads flat; files made before them gain them at
+    // the next start. Throws ESQLite3 when one cannot be created.
+    static const std::vector<std::string>& MarkIndexStatements();
+    void EnsureMarkIndexes();
 
     std::shared_ptr<const TSchoolSystemList> LoadSchoolSystems();
     std::shared_ptr<const TGradeList> LoadGrades();

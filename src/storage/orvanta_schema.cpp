@@ -127,6 +127,26 @@ void TDBOrvanta::CreateSchema() {
     // Two separate transactions; a failed schema batch is logged and the seed batch still runs.
     ExecuteBatch(SchemaStatements(), false);
     ExecuteBatch(SeedStatements(), false);
+    EnsureMarkIndexes();
+}
+
+const std::vector<std::string>& TDBOrvanta::MarkIndexStatements() {
+    // Every page asks for the marks of a day or a range of days, most of them for one category: these
+    // indexes let those reads touch only the rows they return, however many years of marks the file
+    // holds.
+    static const std::vector<std::string> statements = {
+        "CREATE INDEX IF NOT EXISTS [IX_Mark_CategoryID_CreateDate] ON [Mark] ([CategoryID],[CreateDate]);",
+        "CREATE INDEX IF NOT EXISTS [IX_Mark_CreateDate] ON [Mark] ([CreateDate]);"};
+    return statements;
+}
+
+void TDBOrvanta::EnsureMarkIndexes() {
+    if (Db_->QueryInt64("select count(*) from sqlite_master where type=\"table\" and name=\"Mark\";") == 0) return;
+    for (const std::string& statement : MarkIndexStatements()) {
+        TLockedTransaction transaction(*Db_, TTransactionKind::Immediate);
+        Db_->Execute(statement);
+        transaction.Commit();
+    }
 }
 
 }  // namespace orvanta

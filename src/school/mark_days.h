@@ -1,0 +1,22 @@
+// The day tests of marks. A mark belongs to day D when date(CreateDate)=date(D,"localtime"): the
+// engine's own rounding of Julian days decides, near midnight too. The conditions written here keep
+// exactly that test and put an index range on CreateDate around it (a little wider than the days), so
+// a read touches only the marks of its days however many years the file holds.
+#pragma once
+
+#include <string>
+
+#include "base/dates.h"
+
+namespace orvanta {
+
+// Marks of one day.
+std::string MarkDayCondition(const TDate& day);
+// Marks of the days first ... last, both included.
+std::string MarkDaysCondition(const TDate& first, const TDate& last);
+
+// The day a mark's date(CreateDate) text ("yyyy-MM-dd") names belongs to the posted day D when it
+// equals date(D,"localtime"); this is that local day of D, as the engine computes it.
+TDate LocalDayOf(const TDate& day);
+
+}  // namespace orvanta
