@@ -3,7 +3,7 @@
 set -eu
 PACKAGES="cmake g++ make pkg-config libsqlcipher-dev libicu-dev libpoco-dev libsodium-dev \
 libgtest-dev libgmock-dev nlohmann-json3-dev libbenchmark-dev wrk chromium \
-fonts-noto-cjk imagemagick"
+fonts-noto-cjk imagemagick tzdata"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

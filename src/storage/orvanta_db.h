@@ -22,6 +22,10 @@ struct TSchoolTerm {
     int WeekOf(const TDate& date) const;
 };
 
+// The term that contains the date: term 1 of the newest school year whose term-1 dates hold it, else
+// term 2 likewise, else none (TermNumber 0). Errors propagate.
+TSchoolTerm FindSchoolTerm(TSQLite3DB& connection, const TDate& date);
+
 // The items of a school-week selector as the console and the site list them.
 struct TWeekCombo {
     std::vector<std::string> Items;

@@ -21,27 +21,41 @@ int TSchoolTerm::WeekOf(const TDate& date) const {
     return selected;
 }
 
-TSchoolTerm TDBOrvanta::FindSchoolTerm(const TDate& date, bool safe) {
+namespace {
+
+TSchoolTerm TermOfRow(const TSQLiteTable& table, int term) {
+    TSchoolTerm found;
+    found.TermNumber = term;
+    found.Name = table.ReadTextOrEmpty(0);
+    found.Start = TDate::FromJulian(table.ReadFloat(1));
+    found.End = TDate::FromJulian(table.ReadFloat(2));
+    return found;
+}
+
+std::string TermQuery(int term, const TDate& date) {
     const std::string day = SqlDay(date);
-    auto query = [&](int term) {
-        const std::string t = "Term" + std::to_string(term);
-        const std::string sql = "select Name," + t + "StartDate," + t + "EndDate from Annual where date(" + t +
-                                "StartDate)<=" + day + " and " + day + "<=date(" + t +
-                                "EndDate) order by AnnualID desc limit 1;";
-        return safe ? QuerySafe(sql) : Db_->Query(sql);
-    };
+    const std::string t = "Term" + std::to_string(term);
+    return "select Name," + t + "StartDate," + t + "EndDate from Annual where date(" + t + "StartDate)<=" + day +
+           " and " + day + "<=date(" + t + "EndDate) order by AnnualID desc limit 1;";
+}
+
+bool HasTermDates(const TSQLiteTable& table) { return table.ReadFloat(1) > 0 && table.ReadFloat(2) > 0; }
+
+}  // namespace
+
+TSchoolTerm FindSchoolTerm(TSQLite3DB& connection, const TDate& date) {
     for (int term = 1; term <= 2; ++term) {
-        auto table = query(term);
-        if (!table || table->RowCount() == 0) continue;
-        const double start = table->ReadFloat(1), end = table->ReadFloat(2);
-        if (start > 0 && end > 0) {
-            TSchoolTerm found;
-            found.TermNumber = term;
-            found.Name = table->ReadTextOrEmpty(0);
-            found.Start = TDate::FromJulian(start);
-            found.End = TDate::FromJulian(end);
-            return found;
-        }
+        auto table = connection.Query(TermQuery(term, date));
+        if (table->RowCount() > 0 && HasTermDates(*table)) return TermOfRow(*table, term);
+    }
+    return {};
+}
+
+TSchoolTerm TDBOrvanta::FindSchoolTerm(const TDate& date, bool safe) {
+    if (!safe) return orvanta::FindSchoolTerm(*Db_, date);
+    for (int term = 1; term <= 2; ++term) {
+        auto table = QuerySafe(TermQuery(term, date));
+        if (table && table->RowCount() > 0 && HasTermDates(*table)) return TermOfRow(*table, term);
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text_helpers.h"
+#include "school/app_week.h"
 #include "storage/orvanta_db.h"
 #include "web/web_service.h"
 #include "web/week_view_helpers.h"
@@ -99,68 +100,42 @@ std::string TWebService::BuildAppVersion(bool online) {
 }
 
 std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) {
-    const TLayoutSettings& layout = State_.Layout;
-    const int maxDays = std::clamp(layout.MaxDayPerWeek, 1, 7);
-    int gradeId = static_cast<int>(params.IntValue("GradeID", 0));
-    int categoryId = static_cast<int>(params.IntValue("CategoryID", 0));
-    const TDate date = PostedDateOrToday(params, "CreateDate");
-    const auto categories = State_.Lists.Categories.Get();
-    const auto grades = State_.Lists.Grades.Get();
-    const auto classList = State_.Lists.Classes.Get();
+    TSchoolContext school = State_.School();
+    const TAppWeek week = ReadAppWeek(school, static_cast<int>(params.IntValue("CategoryID", 0)),
+                                      static_cast<int>(params.IntValue("GradeID", 0)),
+                                      PostedDateOrToday(params, "CreateDate"));
+    int categoryId = week.CategoryID, gradeId = week.GradeID;
+    const std::string itemList = BuildItemList(*week.Categories, categoryId);
+    const std::string gradeList = BuildGradeList(*week.Grades, gradeId);
 
-    const std::string itemList = BuildItemList(*categories, categoryId);
-    const TCategory* category = categories->FindByID(categoryId);
-    const bool perPeriod = category && category->Optional;
-    const std::string gradeList = BuildGradeList(*grades, gradeId);
-
-    const TSchoolTerm term = State_.MainDb->FindSchoolTerm(date, true);
     std::vector<std::string> weeks;
     int number = 1;
-    for (const TDate& monday : term.WeekMondays())
+    for (const TDate& monday : week.Term.WeekMondays())
         weeks.push_back(ObjectOf({Pair("NO", number++), Pair("FirstDate", monday.Iso())}));
-    const int weekIndex = term.WeekOf(date) - 1;
-
-    std::vector<const TClass*> classes;
-    for (const TClass& item : *classList)
-        if (item.GradeID == gradeId) classes.push_back(&item);
-    std::vector<std::vector<std::string>> cells(classes.size(), std::vector<std::string>(maxDays));
-
-    const TDate monday = date.Monday();
-    TSQLite3DB& db = State_.MainDb->Connection();
-    {
-        TLockedTransaction transaction(db, TTransactionKind::Deferred);
-        for (int p = 0; p < maxDays; ++p) {
-            ForEachDayMark(db, categoryId, gradeId, monday.AddDays(p),
-                           [&](int classId, long long period, const std::string& score) {
-                               auto found = std::find_if(classes.begin(), classes.end(), [classId](const TClass* item) {
-                                   return item->ClassID == classId;
-                               });
-                               if (found == classes.end()) return;
-                               std::string& cell = cells[static_cast<std::size_t>(found - classes.begin())][p];
-                               if (perPeriod) {
-                                   if (period > 0) cell += " " + std::to_string(period) + "-" + score;
-                               } else if (period == 0) {
-                                   cell = score;  // a later mark of the day replaces an earlier one
-                               }
-                           });
-        }
-        transaction.Commit();
-    }
 
     std::vector<std::string> classItems;
-    for (std::size_t k = 0; k < classes.size(); ++k) {
+    for (std::size_t k = 0; k < week.Classes.size(); ++k) {
         std::string score;
-        for (int p = 0; p < maxDays; ++p) {
+        for (int p = 0; p < week.DayCount; ++p) {
             if (p > 0) score += "`";
-            score += Trim(cells[k][static_cast<std::size_t>(p)]);
+            const std::vector<TMarkEntry>& marks = week.Days[k][static_cast<std::size_t>(p)];
+            if (marks.empty()) continue;
+            if (!week.PerPeriod) {
+                score += marks.back().Score;  // a later mark of the day replaces an earlier one
+                continue;
+            }
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                if (i > 0) score += ' ';
+                score += std::to_string(marks[i].Period) + "-" + marks[i].Score;
+            }
         }
-        classItems.push_back(ClassObject(*classes[k], score));
+        classItems.push_back(ClassObject(week.Classes[k], score));
     }
 
     return "102{\"Params\":" +
-           ObjectOf({Pair("UnitName", layout.UnitName), Pair("Online", Flag(userId >= 1)),
-                     Pair("Optional", Flag(perPeriod)), Pair("MaxDayPerWeek", maxDays),
-                     Pair("DayIndex", date.IsoWeekday()), Pair("WeekIndex", weekIndex)}) +
+           ObjectOf({Pair("UnitName", State_.Layout.UnitName), Pair("Online", Flag(userId >= 1)),
+                     Pair("Optional", Flag(week.PerPeriod)), Pair("MaxDayPerWeek", week.DayCount),
+                     Pair("DayIndex", week.Date.IsoWeekday()), Pair("WeekIndex", week.WeekIndex)}) +
            "," + itemList + "," + gradeList + "," + ArrayOf("WeekList", weeks) + "," +
            ArrayOf("ClassList", classItems) + "}";
 }

@@ -12,6 +12,7 @@
 #include "base/program_log.h"
 #include "storage/domain.h"
 #include "storage/misc_db.h"
+#include "school/school_context.h"
 #include "storage/orvanta_db.h"
 
 namespace orvanta {
@@ -46,6 +47,8 @@ struct TServiceState {
     std::function<void(int)> OnConnectionCount;
 
     std::filesystem::path WebFolder() const { return AppFolder / "Web"; }
+    // What the school-data readers work on; the main database must be open.
+    TSchoolContext School() { return TSchoolContext{*MainDb, Lists, Layout}; }
     TLogFile* LogPtr() const { return Log.get(); }
 };
 

@@ -1,0 +1,56 @@
+#include "school/app_week.h"
+
+#include "school/weekly_table.h"
+#include "storage/read_transaction.h"
+
+namespace orvanta {
+
+TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const TDate& date) {
+    TAppWeek week;
+    week.Categories = school.Lists.Categories.Get();
+    week.Grades = school.Lists.Grades.Get();
+    const auto classes = school.Lists.Classes.Get();
+    week.Date = date;
+    week.DayCount = school.DaysPerWeek();
+
+    if (categoryId == 0)
+        for (const TCategory& category : *week.Categories)
+            if (category.CategoryID > 0) {
+                categoryId = category.CategoryID;
+                break;
+            }
+    week.CategoryID = categoryId;
+    const TCategory* category = week.Categories->FindByID(categoryId);
+    week.PerPeriod = category && category->Optional;
+    if (gradeId == 0)
+        for (const TGrade& grade : *week.Grades)
+            if (grade.Visibled) {
+                gradeId = grade.GradeID;
+                break;
+            }
+    week.GradeID = gradeId;
+
+    TReadTransaction transaction(school.Db);
+    TSQLite3DB& db = transaction.Connection();
+    try {
+        week.Term = FindSchoolTerm(db, date);
+    } catch (const std::exception& error) {
+        school.Db.LogError(error.what());
+    }
+    week.WeekIndex = week.Term.WeekOf(date) - 1;
+
+    const TWeekMarks marks = ReadWeekMarks(db, categoryId, gradeId, date.Monday(), week.DayCount);
+    transaction.Commit();
+
+    for (const TClass& item : *classes) {
+        if (item.GradeID != gradeId) continue;
+        week.Classes.push_back(item);
+        auto& days = week.Days.emplace_back(static_cast<std::size_t>(week.DayCount));
+        for (int p = 0; p < week.DayCount; ++p)
+            for (const TMarkEntry& mark : marks.Day(item.ClassID, p))
+                if (CountsForCategory(week.PerPeriod, mark.Period)) days[static_cast<std::size_t>(p)].push_back(mark);
+    }
+    return week;
+}
+
+}  // namespace orvanta

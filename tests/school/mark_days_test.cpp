@@ -1,0 +1,105 @@
+// The indexed day conditions must select exactly the marks of the plain date() tests, in every time
+// zone and for marks a hair's breadth from midnight, and must be served by an index.
+#include "school/mark_days.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "school_fixture.h"
+
+namespace orvanta {
+namespace {
+
+// Sets TZ for the test and restores the previous zone afterwards.
+class TTimeZone {
+public:
+    explicit TTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) Old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TTimeZone() {
+        if (Old_.empty())
+            unsetenv("TZ");
+        else
+            setenv("TZ", Old_.c_str(), 1);
+        tzset();
+    }
+
+private:
+    std::string Old_;
+};
+
+std::set<long long> MarkIds(test::TSchoolFixture& school, const std::string& condition) {
+    std::set<long long> ids;
+    auto rows = school.Main().Connection().Query("select MarkID from Mark where " + condition);
+    for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) ids.insert(rows->ReadInteger(0));
+    return ids;
+}
+
+class MarkDaysTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MarkDaysTest, ConditionsSelectExactlyTheRowsOfTheDateTests) {
+    TTimeZone zone(GetParam());
+    test::TSchoolFixture school;
+    const TDate first(2024, 3, 4);  // spans the March daylight-saving change of several zones
+    // Marks at each stored midnight and around it: milliseconds, the half-millisecond the engine
+    // rounds at, seconds, the last moment of the day and noon.
+    const std::vector<double> offsetsMs = {0,       1,         -1,         0.4,      -0.4,       0.6,
+                                           -0.6,    1000,      -1000,      43200000, 86399999,   86399999.6,
+                                           -86399999.6};
+    TLockedTransaction inserts(school.Main().Connection(), TTransactionKind::Immediate);
+    for (int d = -3; d < 24; ++d) {
+        const std::string day = first.AddDays(d).Iso();
+        for (double offset : offsetsMs)
+            school.Execute("insert into Mark(CategoryID,GradeID,ClassID,Period,Score,CreateDate,MarkDateTime) "
+                           "values(1,1,1,0,8,julianday(datetime(\"" + day + "\",\"localtime\"))+" +
+                           std::to_string(offset) + "/86400000.0,0)");
+    }
+    inserts.Commit();
+
+    for (int d = 0; d < 21; ++d) {
+        const TDate day = first.AddDays(d);
+        SCOPED_TRACE(day.Iso());
+        const auto expected = MarkIds(school, "date(CreateDate)=" + SqlDay(day));
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(MarkIds(school, MarkDayCondition(day)), expected);
+        EXPECT_EQ(LocalDayOf(day).Iso(), school.QueryText("select " + SqlDay(day)));
+    }
+    for (int length : {1, 5, 7, 20}) {
+        const TDate last = first.AddDays(length - 1);
+        SCOPED_TRACE(length);
+        EXPECT_EQ(MarkIds(school, MarkDaysCondition(first, last)),
+                  MarkIds(school, SqlDay(first) + "<=date(CreateDate) and date(CreateDate)<=" + SqlDay(last)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeZones, MarkDaysTest,
+                         ::testing::Values("UTC0", "Asia/Shanghai", "America/New_York", "Pacific/Chatham",
+                                           "Europe/London"));
+
+TEST(MarkDaysPlan, DayAndRangeReadsUseTheCreateDateIndexes) {
+    test::TSchoolFixture school;
+    const TDate day(2024, 1, 3);
+    auto plan = [&](const std::string& sql) {
+        std::string details;
+        auto rows = school.Main().Connection().Query("EXPLAIN QUERY PLAN " + sql);
+        for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) details += rows->ReadTextOrEmpty(3) + "\n";
+        return details;
+    };
+    const std::string byCategory =
+        plan("select ClassID,Score from Mark where CategoryID=3 and " + MarkDaysCondition(day, day.AddDays(4)));
+    EXPECT_NE(byCategory.find("USING INDEX IX_Mark_CategoryID_CreateDate (CategoryID=? AND CreateDate>? AND CreateDate<?)"),
+              std::string::npos)
+        << byCategory;
+    const std::string anyCategory = plan("select count(*) from Mark where " + MarkDayCondition(day));
+    EXPECT_NE(anyCategory.find("IX_Mark_CreateDate (CreateDate>? AND CreateDate<?)"), std::string::npos) << anyCategory;
+}
+
+}  // namespace
+}  // namespace orvanta
