@@ -7,7 +7,7 @@
 
 namespace orvanta {
 
-// The whole script, UTF-8, LF line ends.
+// The whole script, UTF-8, LF line ends: src/web/assets/client_script.js as built into the program.
 const std::string& ClientScriptText();
 
 // AppFolder/Web/Template/Default/inc

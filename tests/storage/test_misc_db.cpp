@@ -84,6 +84,36 @@ TEST_F(MiscDbTest, DefaultPagesAreListedInSeedOrder) {
     for (size_t i = 0; i < kSeedOrder.size(); ++i) EXPECT_EQ(DefaultPages()[i].FileName, kSeedOrder[i]);
 }
 
+// The exact bytes a new Misc.db is seeded with. An editor that re-saves a template in
+// src/storage/assets/ with CR LF, a byte-order mark or another encoding changes them without changing
+// how the page reads. After a deliberate edit of a template, put its new size and fingerprint here.
+TEST(DefaultPageBytes, ArePinnedPageByPage) {
+    struct TPin {
+        std::string FileName;
+        size_t Size;
+        std::string Sha256;
+    };
+    const std::vector<TPin> pins = {
+        {"Default.htm", 2324, "4d7eb1d1e74507d5e466332aa70f2af0b1afbd5d5f09c7263bfb79ff957f1720"},
+        {"Login.htm", 3326, "a8a7a51439f387a7c3e1080068436ac08c92c5f8c3b1a9118fd41d78f437bdc1"},
+        {"Register.htm", 7731, "f69dd61a9517f3aa0424b865f33ac3a25b22368cf44ac559fb50f0c80bdf1b3d"},
+        {"UserInfo.htm", 7825, "de5fd779857a51b9167dedec4761847434269e282aaaf9a00f929397d528336d"},
+        {"About.htm", 5674, "a86914cc63a156ce448844b82454e59fa3c2bbaf8237260be06f8c331579c56f"},
+        {"ClassMark.htm", 2551, "1f844b6b8d26f6b716c37c2fae6949c29273d88039728a8f5bb1faba29e561dd"},
+    };
+    ASSERT_EQ(pins.size(), DefaultPages().size());
+    for (const TPin& pin : pins) {
+        SCOPED_TRACE(pin.FileName);
+        const std::string& html = PageText(pin.FileName);
+        EXPECT_EQ(html.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n", 0), 0u)
+            << "no byte-order mark or other bytes before the doctype";
+        ASSERT_GE(html.size(), 8u);
+        EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
+        EXPECT_EQ(html.size(), pin.Size);
+        EXPECT_EQ(orvanta::test::Sha256Hex(html), pin.Sha256);
+    }
+}
+
 TEST_F(MiscDbTest, ReadPageGivesEachStoredTextByteForByte) {
     {
         auto db = Open();

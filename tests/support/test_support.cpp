@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <netinet/in.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +59,14 @@ int FreeTcpPort() {
 std::filesystem::path StagedSiteFolder() {
     auto exe = std::filesystem::read_symlink("/proc/self/exe");
     return exe.parent_path().parent_path() / "share" / "orvanta" / "Web";
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[2 * crypto_hash_sha256_BYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
 }
 
 }  // namespace orvanta::test

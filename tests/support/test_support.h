@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orvanta::test {
 
@@ -28,5 +29,8 @@ int FreeTcpPort();
 
 // The default site staged by the build (build/share/orvanta/Web).
 std::filesystem::path StagedSiteFolder();
+
+// SHA-256 of the bytes as 64 lower-case hex digits: a fingerprint short enough to pin a whole text in a test.
+std::string Sha256Hex(std::string_view bytes);
 
 }  // namespace orvanta::test

@@ -114,5 +114,25 @@ TEST(ClientScript, UnwritableFileRaises) {
     EXPECT_NO_THROW(ClearClientScript(app.Path()));
 }
 
+// The exact bytes of the script. An editor that re-saves src/web/assets/client_script.js with CR LF, a
+// byte-order mark or another encoding changes them without changing how the script reads. The written
+// file is pinned too: it is what browsers get, after the GBK and CR LF conversion. After a deliberate
+// edit of the script, put the new sizes and fingerprints here.
+TEST(ClientScript, TextAndWrittenFileArePinnedByteForByte) {
+    const std::string& script = ClientScriptText();
+    EXPECT_EQ(script.rfind("//============================================================\n//Global\n", 0), 0u)
+        << "no byte-order mark or other bytes before the first banner";
+    EXPECT_TRUE(IsValidUtf8(script));
+    EXPECT_EQ(script.size(), 23537u);
+    EXPECT_EQ(test::Sha256Hex(script), "3308a3ac10cfb0feed0393125ea8863a859a203478b28b29ff94cd3787c0c7ad");
+
+    TTempDir app;
+    MakeScriptFolder(app);
+    WriteClientScript(app.Path());
+    const std::string bytes = ReadFile(ClientScriptFile(app.Path()));
+    EXPECT_EQ(bytes.size(), 23885u);
+    EXPECT_EQ(test::Sha256Hex(bytes), "1d0709a6a0370038e6196a4dd1ad28890a6242955d79b464f1186ba1eceeec5d");
+}
+
 }  // namespace
 }  // namespace orvanta
