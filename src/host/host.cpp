@@ -14,6 +14,11 @@
 namespace orvanta {
 
 namespace {
+// Two cores serve twenty request threads: a few readers keep both busy without holding many page caches.
+constexpr int kMainDbReaders = 4;
+}  // namespace
+
+namespace {
 
 int RandomPort() {
     // Re-seeded from the clock before each draw, as the port dialog's suggestion is.
@@ -128,6 +133,14 @@ void THost::OpenDatabases(const std::string& key) {
     // disk, a read-only copy) is logged and served as it is.
     try {
         State_.MainDb->EnsureMarkIndexes();
+    } catch (const std::exception& error) {
+        State_.Log->LogMessage(error.what());
+    }
+    // Page reads run on their own connections, side by side, while a submission writes. A file that
+    // cannot switch to WAL (a read-only copy, a file system without shared memory) is served by the one
+    // connection, as before.
+    try {
+        State_.MainDb->OpenReaders(kMainDbReaders);
     } catch (const std::exception& error) {
         State_.Log->LogMessage(error.what());
     }

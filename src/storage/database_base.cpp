@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/program_log.h"
+#include "storage/read_pool.h"
 
 namespace orvanta {
 
@@ -34,6 +35,7 @@ TSqliteDataBase::TSqliteDataBase(const std::string& fileName, int busyTimeout, c
 }
 
 TSqliteDataBase::~TSqliteDataBase() {
+    CloseReaders();
     if (!LockName_.empty()) Db_->SetLockName(std::string());
     try {
         Db_->Close();
@@ -115,6 +117,52 @@ long long TSqliteDataBase::QueryInt64Safe(const std::string& sql, bool locked) {
     }
 }
 
+void TSqliteDataBase::OpenReaders(int count) {
+    CloseReaders();
+    {
+        TConnectionLockGuard guard(*Db_);
+        Db_->SetWalMode(true);
+        Db_->Execute("PRAGMA synchronous=FULL;");
+    }
+    auto readers = std::make_shared<TReadConnectionPool>(FileName_, Key_, Db_->BusyTimeout(), count);
+    std::lock_guard lock(ReadersMutex_);
+    Readers_ = std::move(readers);
+    ReaderCount_ = count;
+}
+
+void TSqliteDataBase::CloseReaders() {
+    std::shared_ptr<TReadConnectionPool> readers;
+    {
+        std::lock_guard lock(ReadersMutex_);
+        readers.swap(Readers_);
+        ReaderCount_ = 0;
+    }
+    if (readers) readers->Close();  // waits for the reads still running
+}
+
+std::shared_ptr<TReadConnectionPool> TSqliteDataBase::Readers() const {
+    std::lock_guard lock(ReadersMutex_);
+    return Readers_;
+}
+
+TSqliteDataBase::TReadersPaused::TReadersPaused(TSqliteDataBase& database) : Database_(database) {
+    {
+        std::lock_guard lock(Database_.ReadersMutex_);
+        Count_ = Database_.ReaderCount_;
+    }
+    Database_.CloseReaders();
+}
+
+TSqliteDataBase::TReadersPaused::~TReadersPaused() {
+    if (Count_ == 0) return;
+    try {
+        Database_.OpenReaders(Count_);
+    } catch (const std::exception& error) {
+        // The site keeps working on the writing connection alone, only without parallel reads.
+        Database_.LogError(error.what());
+    }
+}
+
 bool TSqliteDataBase::ClearData() {
     auto tables = QuerySafe("select name from sqlite_master where type=\"table\";", false);
     if (!tables || tables->RowCount() == 0) return false;
@@ -130,6 +178,7 @@ bool TSqliteDataBase::ClearData() {
 // Compact and BackupToFile reconnect; holding the connection lock meanwhile keeps locked work of
 // other threads from meeting a closed connection.
 bool TSqliteDataBase::Compact() {
+    TReadersPaused paused(*this);
     TConnectionLockGuard guard(*Db_);
     try {
         Db_->Close();
@@ -149,6 +198,7 @@ bool TSqliteDataBase::BackupToFile(const std::string& destPath) {
     ShowProgress(0);
     bool done = false;
     try {
+        TReadersPaused paused(*this);
         TConnectionLockGuard guard(*Db_);
         Db_->Close();
         Db_->Open();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace orvanta {
 
 class TLogFile;
+class TReadConnectionPool;
 
 // What the storage layer needs from whoever shows things to the operator (the console, or the
 // headless server that writes to stderr). Every member may be left empty.
@@ -33,6 +35,13 @@ public:
     TSqliteDataBase& operator=(const TSqliteDataBase&) = delete;
 
     TSQLite3DB& Connection() { return *Db_; }
+
+    // Switches the file to WAL journaling with full synchronous commits (an acknowledged write survives
+    // a power cut) and opens `count` read connections beside the writing one. Errors propagate.
+    void OpenReaders(int count);
+    void CloseReaders();
+    // The open readers, or nullptr: reads then run on Connection() under its lock.
+    std::shared_ptr<TReadConnectionPool> Readers() const;
     const std::string& FileName() const { return FileName_; }
     TLogFile* Log() const { return Log_; }
     void SetFrontEnd(TStorageFrontEnd frontEnd) { FrontEnd_ = std::move(frontEnd); }
@@ -58,6 +67,20 @@ public:
     void LogAndRollBack(const std::exception& error, TLockedTransaction& transaction) const;
 
 protected:
+    // Closes the readers for the length of a maintenance step that changes the journal mode or
+    // reconnects (which needs the file to itself), and opens them again afterwards.
+    class TReadersPaused {
+    public:
+        explicit TReadersPaused(TSqliteDataBase& database);
+        ~TReadersPaused();
+        TReadersPaused(const TReadersPaused&) = delete;
+        TReadersPaused& operator=(const TReadersPaused&) = delete;
+
+    private:
+        TSqliteDataBase& Database_;
+        int Count_;
+    };
+
     bool RunInTransaction(const std::function<void()>& work);
 
     std::string FileName_;
@@ -66,6 +89,11 @@ protected:
     TLogFile* Log_;
     TStorageFrontEnd FrontEnd_;
     std::unique_ptr<TSQLite3DB> Db_;
+
+private:
+    mutable std::mutex ReadersMutex_;  // guards Readers_ and ReaderCount_
+    std::shared_ptr<TReadConnectionPool> Readers_;
+    int ReaderCount_ = 0;
 };
 
 }  // namespace orvanta
