@@ -25,7 +25,7 @@ run "GET / (home page template)" "$URL/"
 run "GET /style.css (static file)" "$URL/style.css"
 BODY="seed=1&CategoryID=7&GradeID=10&CreateDate=$TODAY" run "POST Get_HomePage (weekly table)" -s "$ROOT/bench/post_form.lua" "$URL/Get_HomePage"
 BODY="seed=1&ReportCurCategoryID=1&ReportCurGradeID=10&ReportCurDate=$TODAY&ReportCategory=1&ReportCategory=2&ReportCategory=3" \
-    run "POST Get_HomePage_Report (report, temporary table)" -s "$ROOT/bench/post_form.lua" "$URL/Get_HomePage_Report"
+    run "POST Get_HomePage_Report (report)" -s "$ROOT/bench/post_form.lua" "$URL/Get_HomePage_Report"
 BODY="seed=1&CategoryID=3&Period=0&CreateDate=$TODAY" run "POST Get_ClassMarkPage (scoring form)" -s "$ROOT/bench/post_form.lua" "$URL/Get_ClassMarkPage"
 BODY="seed=1&selCategory=1&CategoryDetailed=0&txtCreateDate=$TODAY&txtClassScore-1=95&txtClassScore-2=90&txtClassScore-3=88" \
     run "POST PostClassMark (3 scores, write transaction)" -s "$ROOT/bench/post_form.lua" "$URL/PostClassMark"

@@ -1,22 +1,17 @@
 // The report below the weekly table: the average score of every class of a grade in each chosen
 // category, week by week, with a total row when several categories are chosen.
-#include <algorithm>
 #include <exception>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "base/text_helpers.h"
-#include "storage/orvanta_db.h"
+#include "school/weekly_report.h"
 #include "web/web_service.h"
 #include "web/week_view_helpers.h"
 
 namespace orvanta {
 
 namespace {
-
-// A posted range may span a whole school year or more; beyond this many weeks it is cut short so that
-// one request cannot hold the connection lock for an unbounded number of average queries.
-constexpr int kMaxReportWeeks = 60;
 
 struct TReportRange {
     TDate First, Last;     // the dates shown in the date boxes
@@ -44,181 +39,135 @@ TReportRange ChooseRange(const TRequestParams& params, int maxDays) {
     return range;
 }
 
+// A term option's value: its first and last day.
+std::string TermValue(const TDaySpan& days) { return days.First.Iso() + "`" + days.Last.Iso(); }
+
+std::string TermText(const TReportTermChoice& term) {
+    return HtmlEscape(term.AnnualName) + " 第" + std::to_string(term.Term) + "学期";
+}
+
+// The posted value of a term option. Only what TermValue writes can name an option; anything else
+// chooses none.
+std::optional<TDaySpan> PostedTerm(const std::string& value) {
+    const std::size_t separator = value.find('`');
+    if (separator == std::string::npos) return std::nullopt;
+    const std::string first = value.substr(0, separator), last = value.substr(separator + 1);
+    const auto firstDay = TDate::Parse(first), lastDay = TDate::Parse(last);
+    if (!firstDay || !lastDay || firstDay->Iso() != first || lastDay->Iso() != last) return std::nullopt;
+    return TDaySpan{*firstDay, *lastDay};
+}
+
 }  // namespace
 
 std::string TWebService::BuildHomeReport(int /*userId*/, const TRequestParams& params) {
-    const TLayoutSettings& layout = State_.Layout;
-    const int maxDays = std::clamp(layout.MaxDayPerWeek, 1, 7);
-    const auto gradeList = State_.Lists.Grades.Get();
-    const auto categoryList = State_.Lists.Categories.Get();
-    const auto classList = State_.Lists.Classes.Get();
-    const TReportRange range = ChooseRange(params, maxDays);
-    const TDate today = TDate::Today();
+    const TSchoolContext context{*State_.MainDb, State_.Lists, State_.Layout};
+    const TReportRange range = ChooseRange(params, context.DaysPerWeek());
 
-    int gradeId = static_cast<int>(params.IntValue("ReportCurGradeID", 0));
-    if (gradeId <= 0) gradeId = static_cast<int>(params.IntValue("ReportGradeID", 0));
-    if (gradeId <= 0 && !gradeList->Empty()) gradeId = gradeList->Item(0).GradeID;
-
-    std::vector<int> requested;
-    for (const std::string& value : params.Values("ReportCategory")) requested.push_back(ToInt(Trim(value)));
-    const int homeCategory = static_cast<int>(params.IntValue("ReportCurCategoryID", 0));
-    if (homeCategory > 0 && std::find(requested.begin(), requested.end(), homeCategory) == requested.end())
-        requested.push_back(homeCategory);
-    // Hidden categories are never reported, even when asked for.
-    std::vector<const TCategory*> categories;
-    for (const TCategory& category : *categoryList)
-        if (category.Visibled &&
-            std::find(requested.begin(), requested.end(), category.CategoryID) != requested.end())
-            categories.push_back(&category);
-
-    std::vector<const TClass*> classes;
-    for (const TClass& item : *classList)
-        if (item.GradeID == gradeId) classes.push_back(&item);
-
+    TReportRequest request;
+    request.GradeID = static_cast<int>(params.IntValue("ReportCurGradeID", 0));
+    if (request.GradeID <= 0) request.GradeID = static_cast<int>(params.IntValue("ReportGradeID", 0));
+    if (request.GradeID <= 0) {
+        const auto gradeList = State_.Lists.Grades.Get();
+        if (!gradeList->Empty()) request.GradeID = gradeList->Item(0).GradeID;
+    }
+    for (const std::string& value : params.Values("ReportCategory"))
+        request.CategoryIDs.push_back(ToInt(Trim(value)));
+    request.HomeCategoryID = static_cast<int>(params.IntValue("ReportCurCategoryID", 0));
+    request.Range = {range.First, range.Last};
+    request.NumberedWeeks = range.Numbered;
     // The term select remembers a term chosen for a posted range and names it above the table.
-    const std::string chosenTerm = range.Numbered ? Trim(params.Value("ReportSchoolWeek")) : std::string();
-    std::string heading;
+    if (range.Numbered) request.ChosenTerm = PostedTerm(Trim(params.Value("ReportSchoolWeek")));
+    request.Today = TDate::Today();
 
-    TSQLite3DB& db = State_.MainDb->Connection();
+    const TReportSelectors selectors = LoadReportSelectors(context, request);
     std::string html;
     html.reserve(16384);
-    {
-        TLockedTransaction transaction(db, TTransactionKind::Deferred);
-        html += "<table width=\"" + std::to_string(layout.TableWidth) + "\" cellpadding=2 border=0><tr><td>";
-        html += "<table width=\"100%\">";
-        html += "<tr><td><select style=\"width:100px;vertical-align:middle;font-weight:bold;\" "
-                "name=\"selReportGrade\" id=\"selReportGrade\">";
-        for (const TGrade& grade : *gradeList)
-            AppendOption(html, grade.GradeID == gradeId, std::to_string(grade.GradeID), HtmlEscape(grade.Name));
-        html += "</select>&nbsp;&nbsp;";
+    html +=
+        "<table width=\"" + std::to_string(State_.Layout.TableWidth) + "\" cellpadding=2 border=0><tr><td>";
+    html += "<table width=\"100%\">";
+    html +=
+        "<tr><td><select style=\"width:100px;vertical-align:middle;font-weight:bold;\" "
+        "name=\"selReportGrade\" id=\"selReportGrade\">";
+    for (const TReportGradeChoice& grade : selectors.Grades)
+        AppendOption(html, grade.Chosen, std::to_string(grade.GradeID), HtmlEscape(grade.Name));
+    html += "</select>&nbsp;&nbsp;";
 
-        html += "<select style=\"width:150px;vertical-align:middle;font-weight:bold;\" name=\"selReportSchoolWeek\" "
-                "id=\"selReportSchoolWeek\" onchange=\"selectReportSchoolWeek(this.value);return false;\">";
-        const TDate thisMonday = today.Monday();
-        const std::string thisWeek = thisMonday.Iso() + "`" + thisMonday.AddDays(maxDays - 1).Iso();
-        AppendOption(html, !chosenTerm.empty() && chosenTerm == thisWeek, thisWeek, "N/A");
-        auto rows = db.Query(
-            "select AnnualID,Name,Term1StartDate,Term1EndDate,Term2StartDate,Term2EndDate from Annual order by Name "
-            "COLLATE chinese_asc,AnnualID desc;");
-        for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
-            const std::string name = HtmlEscape(rows->ReadTextOrEmpty(1));
-            for (int term = 1; term <= 2; ++term) {
-                const double start = rows->ReadFloat(2 * term), end = rows->ReadFloat(2 * term + 1);
-                if (!(start > 0 && end > 0)) continue;
-                const TDate first = TDate::FromJulian(start), last = TDate::FromJulian(end);
-                if (first > last) continue;
-                const std::string value = first.Iso() + "`" + last.Iso();
-                const std::string text = name + " 第" + std::to_string(term) + "学期";
-                const bool selected = !chosenTerm.empty() && value == chosenTerm;
-                if (selected && heading.empty()) heading = text;
-                AppendOption(html, selected, value, text);
-            }
-        }
-        html += "</select>&nbsp;&nbsp;";
+    html +=
+        "<select style=\"width:150px;vertical-align:middle;font-weight:bold;\" name=\"selReportSchoolWeek\" "
+        "id=\"selReportSchoolWeek\" onchange=\"selectReportSchoolWeek(this.value);return false;\">";
+    AppendOption(html, selectors.ThisWeekChosen, TermValue(selectors.ThisWeek), "N/A");
+    for (const TReportTermChoice& term : selectors.Terms)
+        AppendOption(html, term.Chosen, TermValue(term.Days), TermText(term));
+    html += "</select>&nbsp;&nbsp;";
 
-        html += "<input type=\"text\" id=\"txtReportStartDate\" name=\"txtReportStartDate\" "
-                "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
-                range.First.Iso() + "\"> ";
-        html += "<font color=gray>-</font> <input type=\"text\" id=\"txtReportEndDate\" name=\"txtReportEndDate\" "
-                "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
-                range.Last.Iso() + "\">&nbsp;&nbsp;";
-        html += ImageButton("btnReportDateGo", "search.gif", "search-over.gif", 60, 20,
-                            "LoadHomePageReport('','','');return false;");
-        html += "</td></tr>";
+    html +=
+        "<input type=\"text\" id=\"txtReportStartDate\" name=\"txtReportStartDate\" "
+        "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
+        range.First.Iso() + "\"> ";
+    html +=
+        "<font color=gray>-</font> <input type=\"text\" id=\"txtReportEndDate\" name=\"txtReportEndDate\" "
+        "style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" value=\"" +
+        range.Last.Iso() + "\">&nbsp;&nbsp;";
+    html += ImageButton("btnReportDateGo", "search.gif", "search-over.gif", 60, 20,
+                        "LoadHomePageReport('','','');return false;");
+    html += "</td></tr>";
 
-        html += "<tr><td height=\"30px\">";
-        for (const TCategory& category : *categoryList) {
-            if (!category.Visibled) continue;
-            const bool chosen = std::find(categories.begin(), categories.end(), &category) != categories.end();
-            html += chosen ? " <input type=\"checkbox\" checked=true value=\"" : " <input type=\"checkbox\" value=\"";
-            html += std::to_string(category.CategoryID) + "\" id=\"chkReportCategory\" name=\"chkReportCategory\">" +
-                    HtmlEscape(category.Name);
-        }
-        html += "</td></tr>";
-        transaction.Commit();
+    html += "<tr><td height=\"30px\">";
+    for (const TReportCategoryChoice& category : selectors.Categories) {
+        html += category.Chosen ? " <input type=\"checkbox\" checked=true value=\""
+                                : " <input type=\"checkbox\" value=\"";
+        html += std::to_string(category.CategoryID) +
+                "\" id=\"chkReportCategory\" name=\"chkReportCategory\">" + HtmlEscape(category.Name);
     }
+    html += "</td></tr>";
 
-    if (classes.empty() || categories.empty()) return html;
-
-    std::vector<TDate> mondays;
-    for (TDate monday = range.First.Monday(); monday <= range.Last.Monday() &&
-                                              static_cast<int>(mondays.size()) < kMaxReportWeeks;
-         monday = monday.AddDays(7))
-        mondays.push_back(monday);
-
-    // average[week][category][class]; values not computed stay 0.
-    const std::size_t categoryCount = categories.size(), classCount = classes.size();
-    std::vector<double> averages(mondays.size() * categoryCount * classCount, 0.0);
-    auto average = [&](std::size_t week, std::size_t category, std::size_t item) -> double& {
-        return averages[(week * categoryCount + category) * classCount + item];
-    };
-
+    TWeeklyReport report = PlanWeeklyReport(context, request);
+    if (report.Empty()) return html;
     try {
-        // Copying the range's marks once keeps the many small average queries off the Mark table; the
-        // lock keeps other threads' work out of this transaction while the copy exists.
-        TLockedTransaction transaction(db, TTransactionKind::Immediate);
-        const std::string table = "Kzw" + NewGuidText();
-        db.Execute("CREATE TEMP TABLE " + table +
-                   " AS select MarkID,Score,CategoryID,ClassID,Period,CreateDate from Mark where (" +
-                   SqlDay(mondays.front()) + "<=date(CreateDate) and date(CreateDate)<=" +
-                   SqlDay(mondays.back().AddDays(6)) + ");");
-        for (std::size_t w = 0; w < mondays.size(); ++w) {
-            const std::string weekSpan = "(" + SqlDay(mondays[w]) + "<=date(CreateDate) and date(CreateDate)<=" +
-                                         SqlDay(mondays[w].AddDays(maxDays - 1)) + ");";
-            for (std::size_t c = 0; c < categoryCount; ++c) {
-                const std::string periods = categories[c]->Optional ? " and Period>0 " : " and Period=0 ";
-                for (std::size_t k = 0; k < classCount; ++k)
-                    average(w, c, k) = db.QueryFloat("select avg(Score) from " + table + " where CategoryID=" +
-                                                     std::to_string(categories[c]->CategoryID) + periods +
-                                                     " and ClassID=" + std::to_string(classes[k]->ClassID) +
-                                                     " and " + weekSpan);
-            }
-        }
-        db.Execute("drop table if exists " + table + ";");
-        transaction.Commit();
-    } catch (const std::exception&) {
-        // The transaction's rollback drops the copy; the report shows 0 for what was not computed.
+        LoadWeeklyAverages(context, report);
+    } catch (const std::exception& error) {
+        // The table is still worth showing; its cells read 0.
+        State_.MainDb->LogError(std::string("weekly report averages: ") + error.what());
     }
 
-    html += "<tr><td><table width=\"100%\" class=\"RegTable\" style=\"text-align:center;\"><tr "
-            "style=\"background-color:#F7FFFF;color:#336699;\"><td colspan=\"2\"><b>" +
-            heading + "</b></td>";
-    for (const TClass* item : classes) html += "<td>" + HtmlEscape(item->Name) + "</td>";
+    const TReportTermChoice* chosenTerm = selectors.ChosenTerm();
+    html +=
+        "<tr><td><table width=\"100%\" class=\"RegTable\" style=\"text-align:center;\"><tr "
+        "style=\"background-color:#F7FFFF;color:#336699;\"><td colspan=\"2\"><b>" +
+        (chosenTerm ? TermText(*chosenTerm) : std::string()) + "</b></td>";
+    for (const TReportClass& item : report.Classes) html += "<td>" + HtmlEscape(item.Name) + "</td>";
     html += "</tr>";
 
-    const bool withTotal = categoryCount > 1;
-    const std::string rowSpan = std::to_string(categoryCount + (withTotal ? 1 : 0));
-    for (std::size_t w = 0; w < mondays.size(); ++w) {
-        const TDate monday = mondays[w];
-        const TDate end = monday.AddDays(maxDays - 1);
-        const bool current = monday <= today && today <= end;
+    const std::size_t categoryCount = report.Categories.size(), classCount = report.Classes.size();
+    const std::string rowSpan = std::to_string(categoryCount + (report.HasTotals() ? 1 : 0));
+    for (std::size_t w = 0; w < report.Weeks.size(); ++w) {
+        const TReportWeek& week = report.Weeks[w];
         for (std::size_t c = 0; c < categoryCount; ++c) {
             if (c == 0) {
-                html += current ? "<tr><td style=\"background-color:#F7FFFF;color:#336699;font-weight:bold;\" rowspan=\""
-                                : "<tr><td style=\"background-color:#F7FFFF;color:#336699;\" rowspan=\"";
+                html += week.Current
+                            ? "<tr><td style=\"background-color:#F7FFFF;color:#336699;font-weight:bold;\" "
+                              "rowspan=\""
+                            : "<tr><td style=\"background-color:#F7FFFF;color:#336699;\" rowspan=\"";
                 html += rowSpan + "\">";
-                if (range.Numbered) html += "第" + std::to_string(w + 1) + "周<br>";
-                html += monday.Iso() + "<br>" + end.Iso() + "</td>";
+                if (week.Number > 0) html += "第" + std::to_string(week.Number) + "周<br>";
+                html += week.Monday.Iso() + "<br>" + week.LastSchoolDay.Iso() + "</td>";
             } else {
                 html += "<tr>";
             }
             const bool odd = c % 2 == 0;  // 1st, 3rd, ... category
             html += odd ? "<td style=\"background-color:#F7FFFF;color:#336699;\">"
                         : "<td style=\"background-color:#ECFFFF;color:#336699;\">";
-            html += HtmlEscape(categories[c]->Name) + "</td>";
+            html += HtmlEscape(report.Categories[c].Name) + "</td>";
             for (std::size_t k = 0; k < classCount; ++k) {
                 html += odd ? "<td>" : "<td style=\"background-color:#FAFAFA;\">";
-                html += FormatHundredths(average(w, c, k)) + "</td>";
+                html += FormatHundredths(report.Average(w, c, k)) + "</td>";
             }
             html += "</tr>";
         }
-        if (withTotal) {
+        if (report.HasTotals()) {
             html += "<tr style=\"background-color:#F7FFFF;color:#336699;\"><td>汇总</td>";
-            for (std::size_t k = 0; k < classCount; ++k) {
-                double sum = 0;
-                for (std::size_t c = 0; c < categoryCount; ++c) sum += average(w, c, k);
-                html += "<td>" + FormatHundredths(sum) + "</td>";
-            }
+            for (std::size_t k = 0; k < classCount; ++k)
+                html += "<td>" + FormatHundredths(report.Total(w, k)) + "</td>";
             html += "</tr>";
         }
     }
