@@ -1,6 +1,7 @@
 #!/bin/sh
 # HTTP load figures of the demo school: starts build/bin/orvanta-server on a temporary data folder
 # with --sample-school on 127.0.0.1 and runs wrk against the main routes. Usage: bench/load.sh [seconds] [connections]
+# Per-route latency, generated schools and the nginx reference: bench/routes.sh.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_PER_RUN=${1:-10}
@@ -27,7 +28,10 @@ BODY="seed=1&CategoryID=7&GradeID=10&CreateDate=$TODAY" run "POST Get_HomePage (
 BODY="seed=1&ReportCurCategoryID=1&ReportCurGradeID=10&ReportCurDate=$TODAY&ReportCategory=1&ReportCategory=2&ReportCategory=3" \
     run "POST Get_HomePage_Report (report)" -s "$ROOT/bench/post_form.lua" "$URL/Get_HomePage_Report"
 BODY="seed=1&CategoryID=3&Period=0&CreateDate=$TODAY" run "POST Get_ClassMarkPage (scoring form)" -s "$ROOT/bench/post_form.lua" "$URL/Get_ClassMarkPage"
-BODY="seed=1&selCategory=1&CategoryDetailed=0&txtCreateDate=$TODAY&txtClassScore-1=95&txtClassScore-2=90&txtClassScore-3=88" \
-    run "POST PostClassMark (3 scores, write transaction)" -s "$ROOT/bench/post_form.lua" "$URL/PostClassMark"
+# Two bodies in turn, so that every post changes the stored scores (see post_alternating.lua).
+POST="seed=1&selCategory=1&CategoryDetailed=0&txtCreateDate=$TODAY&selPeriod=0"
+BODY_A="$POST&txtClassScore-1=95&txtClassScore-2=90&txtClassScore-3=88" \
+BODY_B="$POST&txtClassScore-1=94&txtClassScore-2=91&txtClassScore-3=87" \
+    run "POST PostClassMark (3 scores, write transaction)" -s "$ROOT/bench/post_alternating.lua" "$URL/PostClassMark"
 BODY="seed=1&GradeID=10&CategoryID=1&CreateDate=$TODAY" run "POST App_GetHome (JSON)" -s "$ROOT/bench/post_form.lua" "$URL/App_GetHome"
 printf '\nserver resident memory: %s kB\n' "$(awk '/VmRSS/{print $2}' /proc/$SERVER/status)"
