@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text_helpers.h"
+#include "school/app_scoring.h"
 #include "school/app_week.h"
 #include "storage/orvanta_db.h"
 #include "web/web_service.h"
@@ -142,62 +143,29 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
 
 std::string TWebService::BuildAppMark(const TRequestParams& params) {
     const TLayoutSettings& layout = State_.Layout;
-    int gradeId = static_cast<int>(params.IntValue("GradeID", 0));
-    int categoryId = static_cast<int>(params.IntValue("CategoryID", 0));
-    int period = static_cast<int>(params.IntValue("Period", 0));
-    const TDate date = PostedDateOrToday(params, "CreateDate");
     const auto categories = State_.Lists.Categories.Get();
     const auto grades = State_.Lists.Grades.Get();
-    const auto classList = State_.Lists.Classes.Get();
     const auto schemes = State_.Lists.ScoreSchemes.Get();
-    const auto standards = State_.Lists.ScoreStandards.Get();
 
-    int schemeId = 0;
-    // A per-day category is scored in period 0; a per-period one never is.
-    auto applyCategory = [&](const TCategory* category) {
-        if (!category) return;
-        schemeId = category->ScoreSchemeID;
-        if (!category->Optional)
-            period = 0;
-        else if (period == 0)
-            period = 1;
-    };
-    if (categoryId > 0) applyCategory(categories->FindByID(categoryId));
-    const bool defaultCategory = categoryId == 0;
+    TSchoolContext school{*State_.MainDb, State_.Lists, State_.Layout};
+    const TAppScoring screen = ReadAppScoring(school, static_cast<int>(params.IntValue("CategoryID", 0)),
+                                              static_cast<int>(params.IntValue("GradeID", 0)),
+                                              static_cast<int>(params.IntValue("Period", 0)),
+                                              PostedDateOrToday(params, "CreateDate"));
+    int categoryId = screen.CategoryID;
+    int gradeId = screen.GradeID;
     const std::string itemList = BuildItemList(*categories, categoryId);
-    if (defaultCategory) applyCategory(categories->FindByID(categoryId));
     const std::string gradeList = BuildGradeList(*grades, gradeId);
 
-    const std::string day = SqlDay(date);
-    const bool dayHasMarks =
-        State_.MainDb->QueryInt64Safe("select count(*) from Mark where date(CreateDate)=" + day + ";") > 0;
-
     std::vector<std::string> classItems;
-    TSQLite3DB& db = State_.MainDb->Connection();
-    {
-        TLockedTransaction transaction(db, TTransactionKind::Deferred);
-        for (const TClass& item : *classList) {
-            if (item.GradeID != gradeId) continue;
-            std::string score;
-            if (dayHasMarks)
-                score = db.QueryText("select Score from Mark where CategoryID=" + std::to_string(categoryId) +
-                                     " and ClassID=" + std::to_string(item.ClassID) +
-                                     " and Period=" + std::to_string(period) + " and date(CreateDate)=" + day +
-                                     " limit 1;");
-            classItems.push_back(ClassObject(item, score));
-        }
-        transaction.Commit();
-    }
-
-    const TCategory* category = categories->FindByID(categoryId);
-    const bool perPeriod = category && category->Optional;
-    const bool subMark = HasScoreStandards(*categories, *standards, categoryId);
+    for (const TAppClassScore& entry : screen.Classes)
+        classItems.push_back(ClassObject(entry.Class, entry.Score));
 
     return "104{\"Params\":" +
-           ObjectOf({Pair("MaxPeriodPerDay", layout.MaxPeriodPerDay), Pair("Optional", Flag(perPeriod)),
-                     Pair("SubMark", Flag(subMark))}) +
-           "," + itemList + "," + gradeList + "," + BuildScoreSchemeJson(*schemes, schemeId) + "," +
-           ArrayOf("ClassList", classItems) + "}";
+           ObjectOf({Pair("MaxPeriodPerDay", layout.MaxPeriodPerDay),
+                     Pair("Optional", Flag(screen.PerPeriod)), Pair("SubMark", Flag(screen.Detailed))}) +
+           "," + itemList + "," + gradeList + "," + BuildScoreSchemeJson(*schemes, screen.ScoreSchemeID) +
+           "," + ArrayOf("ClassList", classItems) + "}";
 }
 
 }  // namespace orvanta

@@ -54,15 +54,6 @@ std::string RuleInputCell(std::size_t index, int kind, const TScoreScale& scale)
 
 }  // namespace
 
-TScoreScale ScaleOf(const TScoreScheme& scheme) {
-    TScoreScale scale;
-    scale.Min = scheme.Min;
-    scale.Max = scheme.Max;
-    scale.Step = scheme.Step;
-    scale.Tags = SplitByChar(scheme.Tag, kListSeparator);
-    return scale;
-}
-
 std::string ScoreOptions(const TScoreScale& scale, std::string_view selectedValue, bool* anySelected) {
     std::string out;
     bool selected = false;
@@ -123,8 +114,7 @@ std::string TitleTextInAttribute(std::string_view text) {
     return out;
 }
 
-std::string ScoreDetailPopup(const std::vector<TScoreStandard>& standards, const TScoreSchemeList& schemes,
-                             int width) {
+std::string ScoreDetailPopup(const std::vector<TScoringRule>& rules, int width) {
     std::string out =
         "<table id=\"tblScoreDetail\" "
         "style=\"display:none;position:absolute;z-index:2000;left:0px;top:0px;width:100%;"
@@ -146,26 +136,18 @@ std::string ScoreDetailPopup(const std::vector<TScoreStandard>& standards, const
         "height=\"20px\"></td></tr>";
 
     // One kind of input for all rules, chosen by the first rule's scheme.
-    int kind = 0;
-    if (!standards.empty()) {
-        if (const TScoreScheme* first = schemes.FindByID(standards.front().ScoreSchemeID))
-            kind = first->ControlType;
-    }
-    for (std::size_t i = 0; i < standards.size(); ++i) {
-        const TScoreStandard& standard = standards[i];
-        if (const TScoreScheme* scheme = schemes.FindByID(standard.ScoreSchemeID))
-            out += RuleInputCell(i, kind, ScaleOf(*scheme));
-        else
-            out += "<tr>";
-        out +=
-            "<td style=\"text-align:left;vertical-align:top;\">" + HtmlEscape(standard.Note) + "</td></tr>";
+    const int kind = !rules.empty() && rules.front().HasScheme ? rules.front().ControlType : 0;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const TScoringRule& rule = rules[i];
+        out += rule.HasScheme ? RuleInputCell(i, kind, rule.Scale) : "<tr>";
+        out += "<td style=\"text-align:left;vertical-align:top;\">" + HtmlEscape(rule.Note) + "</td></tr>";
     }
 
     out +=
         "<tr><td colspan=\"2\" style=\"text-align:center;height:38px;\"><input type=\"image\" "
         "src=\"mark.gif\" "
         "name=\"SetResult\" id=\"SetResult\" onclick=\"" +
-        ConfirmScript(standards.size()) + "\">&nbsp;&nbsp;";
+        ConfirmScript(rules.size()) + "\">&nbsp;&nbsp;";
     out += "<input type=\"image\" src=\"close1.gif\" onclick=\"";
     out += kHidePopup;
     out += "return false;\">";

@@ -6,20 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/domain.h"
+#include "school/scoring_form.h"
 #include "web/fragment_markup.h"
 
 namespace orvanta {
-
-// The scale of a score scheme as the page offers it.
-struct TScoreScale {
-    int Min = 0;
-    int Max = 100;
-    int Step = 1;
-    std::vector<std::string> Tags;  // label of the k-th value, may be shorter than the scale
-};
-
-TScoreScale ScaleOf(const TScoreScheme& scheme);
 
 // "<option ...>" for every value Min, Min+Step, ... up to Max, labelled "v-tag" when the value has a
 // non-empty tag; the value whose text equals selectedValue gets "selected=true". A step below 1
@@ -38,7 +28,6 @@ std::string JsStringInAttribute(std::string_view text);
 std::string TitleTextInAttribute(std::string_view text);
 
 // The hidden pop-up in which the rules of a detailed category are scored one by one.
-std::string ScoreDetailPopup(const std::vector<TScoreStandard>& standards, const TScoreSchemeList& schemes,
-                             int width);
+std::string ScoreDetailPopup(const std::vector<TScoringRule>& rules, int width);
 
 }  // namespace orvanta

@@ -1,0 +1,132 @@
+#include "school/scoring_form.h"
+
+#include <optional>
+#include <unordered_map>
+
+#include "base/text_helpers.h"
+#include "school/category_day_marks.h"
+#include "storage/read_transaction.h"
+
+namespace orvanta {
+
+namespace {
+
+struct TClassRow {
+    int ClassID = 0;
+    long long NO = 0;
+    std::string Name;
+};
+
+// Active classes by grade, in form order within each grade: one read for the whole school.
+std::unordered_map<int, std::vector<TClassRow>> ReadActiveClasses(TSQLite3DB& connection) {
+    auto rows = connection.Query(
+        "select ClassID,GradeID,NO,Name from Class where Actived=1 order by GradeID,NO,Name COLLATE "
+        "chinese_desc,ClassID;");
+    std::unordered_map<int, std::vector<TClassRow>> byGrade;
+    for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext())
+        byGrade[static_cast<int>(rows->ReadInteger(1))].push_back(
+            {static_cast<int>(rows->ReadInteger(0)), rows->ReadInteger(2), rows->ReadTextOrEmpty(3)});
+    return byGrade;
+}
+
+std::vector<TScoringRule> RulesOf(const TScoreStandardList& standards, const TScoreSchemeList& schemes,
+                                  int categoryId) {
+    std::vector<TScoringRule> rules;
+    for (const TScoreStandard& standard : standards) {
+        if (standard.CategoryID != categoryId) continue;
+        TScoringRule rule;
+        rule.Note = standard.Note;
+        if (const TScoreScheme* scheme = schemes.FindByID(standard.ScoreSchemeID)) {
+            rule.HasScheme = true;
+            rule.ControlType = scheme->ControlType;
+            rule.Scale = ScaleOf(*scheme);
+        }
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+}  // namespace
+
+TScoreScale ScaleOf(const TScoreScheme& scheme) {
+    TScoreScale scale;
+    scale.Min = scheme.Min;
+    scale.Max = scheme.Max;
+    scale.Step = scheme.Step;
+    scale.Tags = SplitByChar(scheme.Tag, kListSeparator);
+    return scale;
+}
+
+TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate& day, int period) {
+    const auto schemes = school.Lists.ScoreSchemes.Get();
+    const auto grades = school.Lists.Grades.Get();
+    const auto categories = school.Lists.Categories.Get();
+    const auto standards = school.Lists.ScoreStandards.Get();
+
+    TScoringForm form;
+    form.Day = day;
+    TReadTransaction transaction(school.Db);
+    TSQLite3DB& connection = transaction.Connection();
+
+    // Categories with sub-categories only group others and are never scored themselves.
+    auto choices = connection.Query(
+        "select CategoryID,Name,Visibled from Category where CategoryID not in (select ParentID from "
+        "Category) "
+        "order by Visibled desc,ViewIndex,CategoryID;");
+    for (choices->Rewind(); !choices->AtEnd(); choices->MoveNext()) {
+        TCategoryChoice choice{static_cast<int>(choices->ReadInteger(0)), choices->ReadTextOrEmpty(1),
+                               choices->ReadInteger(2) != 0};
+        if (categoryId == 0) categoryId = choice.CategoryID;
+        if (choice.CategoryID == categoryId) form.CategoryName = choice.Name;
+        form.Categories.push_back(std::move(choice));
+    }
+    form.CategoryID = categoryId;
+
+    long long optional = 0;
+    if (!form.Categories.empty()) {
+        auto category = connection.Query("select ScoreSchemeID,Optional from Category where CategoryID=?",
+                                         {SqlInt(categoryId)});
+        if (category->Rewind()) {
+            if (const TScoreScheme* scheme = schemes->FindByID(static_cast<int>(category->ReadInteger(0)))) {
+                form.ControlType = scheme->ControlType;
+                form.Scale = ScaleOf(*scheme);
+            }
+            optional = category->ReadInteger(1);
+        }
+    }
+    form.PerPeriod = optional >= 1;
+    form.Period = !form.PerPeriod ? 0 : period == 0 ? 1 : period;
+    form.Detailed = HasScoreStandards(*categories, *standards, categoryId);
+    form.Rules = RulesOf(*standards, *schemes, categoryId);
+
+    if (categoryId >= 1 && !grades->Empty()) {
+        form.FirstSchoolSystemID = grades->Item(0).SchoolSystemID;
+        const std::vector<TDayMark> marks =
+            ReadCategoryDayMarks(connection, categoryId,
+                                 form.Period > 0 ? std::optional<long long>(form.Period) : std::nullopt, day);
+        const auto firstMarks = FirstMarkPerClass(marks);
+        const auto classes = ReadActiveClasses(connection);
+        for (const TGrade& grade : *grades) {
+            if (!grade.Visibled) continue;
+            const auto found = classes.find(grade.GradeID);
+            if (found == classes.end()) continue;
+            TFormGrade formGrade{grade.GradeID, grade.Name, grade.SchoolSystemID, {}};
+            for (const TClassRow& row : found->second) {
+                TFormClass item;
+                item.ClassID = row.ClassID;
+                item.Caption = ClassDisplayName(*grades, school.Layout.ClassNameStyle, 0, grade.Name,
+                                                std::to_string(row.NO), false, row.Name);
+                if (const auto mark = firstMarks.find(row.ClassID); mark != firstMarks.end()) {
+                    item.Score = mark->second->Score;
+                    item.Detail = mark->second->Detail;
+                }
+                formGrade.Classes.push_back(std::move(item));
+            }
+            form.Grades.push_back(std::move(formGrade));
+        }
+    }
+    transaction.Commit();
+    return form;
+}
+
+}  // namespace orvanta
