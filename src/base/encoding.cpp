@@ -202,18 +202,36 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string Utf8ToGbk(std::string_view utf8) {
     if (utf8.empty()) return {};
-    const std::u16string units = Utf8ToUtf16(utf8);
-    TConverter converter = OpenConverter(kGbkConverter);
-    if (!converter) return std::string(utf8);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar*>(units.data()),
-                                           static_cast<int32_t>(units.size()), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
-    std::string out(static_cast<size_t>(length), '\0');
-    status = U_ZERO_ERROR;
-    ucnv_fromUChars(converter.get(), out.data(), length, reinterpret_cast<const UChar*>(units.data()),
-                    static_cast<int32_t>(units.size()), &status);
-    if (U_FAILURE(status)) return {};
+    // Pages are mostly ASCII, which GB18030 keeps byte for byte: only the runs of other characters go
+    // through the converter. Runs start and end at ASCII bytes, so no character is cut.
+    std::string out;
+    out.reserve(utf8.size());
+    TConverter converter;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t run = i;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+        out.append(utf8.data() + i, run - i);
+        if (run == utf8.size()) break;
+        std::size_t end = run;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
+        if (!converter) {
+            converter = OpenConverter(kGbkConverter);
+            if (!converter) return std::string(utf8);
+        }
+        const std::u16string units = Utf8ToUtf16(utf8.substr(run, end - run));
+        // GB18030 needs at most four bytes for a UTF-16 unit (a surrogate pair takes four in all).
+        const std::size_t start = out.size();
+        out.resize(start + units.size() * 4 + 1);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = ucnv_fromUChars(converter.get(), out.data() + start,
+                                               static_cast<int32_t>(out.size() - start),
+                                               reinterpret_cast<const UChar*>(units.data()),
+                                               static_cast<int32_t>(units.size()), &status);
+        if (U_FAILURE(status)) return {};
+        out.resize(start + static_cast<std::size_t>(length));
+        i = end;
+    }
     return out;
 }
 

@@ -24,6 +24,18 @@ std::string MarkDaysCondition(const TDate& first, const TDate& last) {
            kRangeSlack + " and " + SqlDay(first) + "<=date(CreateDate) and date(CreateDate)<=" + SqlDay(last);
 }
 
+std::string MarkDaysRange(const TDate& first, const TDate& last) {
+    return "CreateDate>=" + JulianOf(first) + "-" + kRangeSlack + " and CreateDate<" + JulianOf(last) + "+1+" +
+           kRangeSlack;
+}
+
+long long MarkDayNumber(double julian) {
+    // As the engine's date(): milliseconds rounded half up, then the day whose noon-to-noon Julian
+    // number holds them shifted by half a day.
+    const long long milliseconds = static_cast<long long>(julian * 86400000.0 + 0.5);
+    return (milliseconds + 43200000) / 86400000;
+}
+
 TDate LocalDayOf(const TDate& day) {
     // date("yyyy-MM-dd","localtime") reads the text as midnight UTC and converts it to local time.
     const std::time_t midnightUtc = static_cast<std::time_t>(day.Serial() - 25569) * 86400;

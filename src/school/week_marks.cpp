@@ -13,17 +13,19 @@ const std::vector<TMarkEntry>& TWeekMarks::Day(int classId, int day) const {
 }
 
 TWeekMarks ReadWeekMarks(TSQLite3DB& connection, int categoryId, int gradeId, const TDate& monday, int days) {
-    // A mark's day is the engine's date(CreateDate); each shown day D matches date(D,"localtime").
-    std::map<std::string, int> dayIndex;
-    for (int p = 0; p < days; ++p) dayIndex.emplace(LocalDayOf(monday.AddDays(p)).Iso(), p);
+    // A mark belongs to the shown day D when the engine's date(CreateDate) equals date(D,"localtime");
+    // the day numbers are compared here rather than by date() in the query, which would cost more than
+    // the rest of the read.
+    std::map<long long, int> dayIndex;
+    for (int p = 0; p < days; ++p) dayIndex.emplace(DayNumber(LocalDayOf(monday.AddDays(p))), p);
 
     TWeekMarks marks;
-    auto rows = connection.Query("select ClassID,Period,Score,date(CreateDate) from Mark where CategoryID=" +
+    auto rows = connection.Query("select ClassID,Period,Score,CreateDate from Mark where CategoryID=" +
                                  std::to_string(categoryId) + " and GradeID=" + std::to_string(gradeId) + " and " +
-                                 MarkDaysCondition(monday, monday.AddDays(days - 1)) +
+                                 MarkDaysRange(monday, monday.AddDays(days - 1)) +
                                  " order by ClassID,Period,CreateDate;");
     for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
-        const auto day = dayIndex.find(rows->ReadTextOrEmpty(3));
+        const auto day = dayIndex.find(MarkDayNumber(rows->ReadFloat(3)));
         if (day == dayIndex.end()) continue;
         auto& cells = marks.ByClass[static_cast<int>(rows->ReadInteger(0))];
         if (cells.empty()) cells.resize(static_cast<std::size_t>(days));

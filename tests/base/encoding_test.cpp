@@ -1,6 +1,9 @@
 #include "base/encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
 
 using namespace orvanta;
 
@@ -49,4 +52,30 @@ TEST(Encoding, Utf8ValidityAndLatin1) {
     EXPECT_FALSE(IsValidUtf8("\xE4\xB8"));          // cut off
     EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
     EXPECT_EQ(Latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
+}
+
+// Replies are mostly ASCII markup with Chinese text between: the result must equal what an
+// independent converter (glibc's iconv) makes of the whole text.
+TEST(Encoding, GbkOfMixedTextMatchesIconv) {
+    auto iconvGb18030 = [](const std::string& utf8) {
+        iconv_t cd = iconv_open("GB18030", "UTF-8");
+        std::string out(utf8.size() * 4 + 4, '\0');
+        char* in = const_cast<char*>(utf8.data());
+        char* outPtr = out.data();
+        size_t inLeft = utf8.size(), outLeft = out.size();
+        const size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        iconv_close(cd);
+        EXPECT_NE(result, static_cast<size_t>(-1)) << utf8;
+        out.resize(out.size() - outLeft);
+        return out;
+    };
+    const char* cases[] = {
+        "<td style=\"font-weight:bold;\">初一(1)班<br>张三</td>",
+        "中文 at the start, ASCII in the middle, 结尾",
+        "星期一<br>2024-01-01</td><td>星期二",
+        "surrogate pair \xF0\x9F\x98\x80 and characters without a GBK code: \xE2\x80\xA2 \xE3\x83\xBB \xE3\x80\x9C",
+        "汉",
+        "plain ASCII only",
+    };
+    for (const char* text : cases) EXPECT_EQ(Utf8ToGbk(text), iconvGb18030(text)) << text;
 }

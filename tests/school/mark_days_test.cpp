@@ -71,6 +71,19 @@ TEST_P(MarkDaysTest, ConditionsSelectExactlyTheRowsOfTheDateTests) {
         EXPECT_EQ(MarkIds(school, MarkDayCondition(day)), expected);
         EXPECT_EQ(LocalDayOf(day).Iso(), school.QueryText("select " + SqlDay(day)));
     }
+    // The day numbers computed here agree with the engine's date() for every stored value.
+    auto all = school.Main().Connection().Query("select CreateDate,julianday(date(CreateDate))+0.5 from Mark");
+    for (all->Rewind(); !all->AtEnd(); all->MoveNext())
+        ASSERT_EQ(MarkDayNumber(all->ReadFloat(0)), static_cast<long long>(all->ReadFloat(1))) << all->ReadFloat(0);
+    for (int d = 0; d < 21; ++d) {
+        const TDate day = first.AddDays(d);
+        std::set<long long> filtered;
+        auto rows = school.Main().Connection().Query("select MarkID,CreateDate from Mark where " +
+                                                     MarkDaysRange(day, day));
+        for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext())
+            if (MarkDayNumber(rows->ReadFloat(1)) == DayNumber(LocalDayOf(day))) filtered.insert(rows->ReadInteger(0));
+        EXPECT_EQ(filtered, MarkIds(school, "date(CreateDate)=" + SqlDay(day))) << day.Iso();
+    }
     for (int length : {1, 5, 7, 20}) {
         const TDate last = first.AddDays(length - 1);
         SCOPED_TRACE(length);
