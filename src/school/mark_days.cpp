@@ -1,5 +1,6 @@
 #include "school/mark_days.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace orvanta {
@@ -7,26 +8,37 @@ namespace orvanta {
 namespace {
 
 // The index range may start a quarter of a day early and end a quarter late: the engine's date()
-// rounds to the millisecond, and the residual date() test keeps only the exact rows.
-constexpr const char* kRangeSlack = "0.25";
+// rounds to the millisecond, and the day test keeps only the exact rows.
+constexpr double kRangeSlack = 0.25;
 
-std::string JulianOf(const TDate& day) { return "julianday(" + SqlDay(day) + ")"; }
+// Bounds go into the statement as numbers: the engine would compute an expression such as
+// julianday(date(...,"localtime")) again for every row it compares, a number it reads once.
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+// Julian day of the local midnight that starts the day date(D,"localtime") names.
+double MidnightOf(const TDate& day) { return static_cast<double>(DayNumber(LocalDayOf(day))) - 0.5; }
+
+// The text date(D,"localtime") gives, as a literal.
+std::string QuotedDay(const TDate& day) { return "\"" + LocalDayOf(day).Iso() + "\""; }
 
 }  // namespace
 
+std::string MarkDaysRange(const TDate& first, const TDate& last) {
+    return "CreateDate>=" + Number(MidnightOf(first) - kRangeSlack) + " and CreateDate<" +
+           Number(MidnightOf(last) + 1 + kRangeSlack);
+}
+
 std::string MarkDayCondition(const TDate& day) {
-    return "CreateDate>=" + JulianOf(day) + "-" + kRangeSlack + " and CreateDate<" + JulianOf(day) + "+1+" +
-           kRangeSlack + " and date(CreateDate)=" + SqlDay(day);
+    return MarkDaysRange(day, day) + " and date(CreateDate)=" + QuotedDay(day);
 }
 
 std::string MarkDaysCondition(const TDate& first, const TDate& last) {
-    return "CreateDate>=" + JulianOf(first) + "-" + kRangeSlack + " and CreateDate<" + JulianOf(last) + "+1+" +
-           kRangeSlack + " and " + SqlDay(first) + "<=date(CreateDate) and date(CreateDate)<=" + SqlDay(last);
-}
-
-std::string MarkDaysRange(const TDate& first, const TDate& last) {
-    return "CreateDate>=" + JulianOf(first) + "-" + kRangeSlack + " and CreateDate<" + JulianOf(last) + "+1+" +
-           kRangeSlack;
+    return MarkDaysRange(first, last) + " and " + QuotedDay(first) + "<=date(CreateDate) and date(CreateDate)<=" +
+           QuotedDay(last);
 }
 
 long long MarkDayNumber(double julian) {
