@@ -1,5 +1,8 @@
 #include "school/week_marks.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "base/text_helpers.h"
 #include "school/mark_days.h"
 
@@ -19,17 +22,36 @@ TWeekMarks ReadWeekMarks(TSQLite3DB& connection, int categoryId, int gradeId, co
     std::map<long long, int> dayIndex;
     for (int p = 0; p < days; ++p) dayIndex.emplace(DayNumber(LocalDayOf(monday.AddDays(p))), p);
 
-    TWeekMarks marks;
+    struct TRow {
+        int ClassID;
+        long long Period;
+        double CreateDate;
+        int Day;
+        double Score;
+    };
+    std::vector<TRow> found;
     auto rows = connection.Query("select ClassID,Period,Score,CreateDate from Mark where CategoryID=" +
                                  std::to_string(categoryId) + " and GradeID=" + std::to_string(gradeId) + " and " +
-                                 MarkDaysRange(monday, monday.AddDays(days - 1)) +
-                                 " order by ClassID,Period,CreateDate;");
+                                 MarkDaysRange(monday, monday.AddDays(days - 1)) + ";");
+    found.reserve(static_cast<std::size_t>(rows->RowCount()));
     for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
-        const auto day = dayIndex.find(MarkDayNumber(rows->ReadFloat(3)));
+        const double createDate = rows->ReadFloat(3);
+        const auto day = dayIndex.find(MarkDayNumber(createDate));
         if (day == dayIndex.end()) continue;
-        auto& cells = marks.ByClass[static_cast<int>(rows->ReadInteger(0))];
+        found.push_back({static_cast<int>(rows->ReadInteger(0)), rows->ReadInteger(1), createDate, day->second,
+                         rows->ReadFloat(2)});
+    }
+    // Sorted here rather than by the engine, whose sorter costs more than the whole read: class, period,
+    // entry time (marks entered at the same moment keep the order the index gave them).
+    std::stable_sort(found.begin(), found.end(), [](const TRow& a, const TRow& b) {
+        return std::tie(a.ClassID, a.Period, a.CreateDate) < std::tie(b.ClassID, b.Period, b.CreateDate);
+    });
+
+    TWeekMarks marks;
+    for (const TRow& row : found) {
+        auto& cells = marks.ByClass[row.ClassID];
         if (cells.empty()) cells.resize(static_cast<std::size_t>(days));
-        cells[static_cast<std::size_t>(day->second)].push_back({rows->ReadInteger(1), FloatToText(rows->ReadFloat(2))});
+        cells[static_cast<std::size_t>(row.Day)].push_back({row.Period, FloatToText(row.Score)});
     }
     return marks;
 }
