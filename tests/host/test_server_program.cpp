@@ -13,8 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
+#include <thread>
+#include <vector>
+
+#include "base/dates.h"
+#include "storage/sqlite_db.h"
 
 #include "test_support.h"
 
@@ -139,6 +145,66 @@ TEST(ServerProgram, ServesTheDemoSchoolAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(running.Wait(std::chrono::seconds(30)), 0);
     const std::string config = test::ReadFile(dir / "Config.ini");
     EXPECT_NE(config.find("Port=" + std::to_string(chosen) + "\n"), std::string::npos);
+}
+
+// Every "800" the server answered is in the file after the process is killed mid-way through other
+// submissions, and the file is whole.
+TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
+    test::TTempDir dir;
+    TServerProcess running({"--home", dir.Path().string(), "--port", std::to_string(test::FreeTcpPort()),
+                            "--sample-school"});
+    const std::string output = running.ReadUntil("http://", std::chrono::seconds(60));
+    ASSERT_NE(output.find("http://"), std::string::npos) << output;
+    const auto port = static_cast<Poco::UInt16>(PortFromAddress(output));
+
+    // Four posters, each on its own days (one post = the scores of classes 1-5 on one day).
+    constexpr int kPosters = 4;
+    std::vector<std::vector<std::string>> acknowledged(kPosters);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> posters;
+    for (int poster = 0; poster < kPosters; ++poster)
+        posters.emplace_back([&, poster] {
+            Poco::Net::HTTPClientSession session("127.0.0.1", port);
+            session.setTimeout(Poco::Timespan(5, 0));
+            for (int n = 0; n < 400 && !stop; ++n) {
+                const std::string day = TDate(2020, 1, 1).AddDays(poster * 400 + n).Iso();
+                std::string body = "selCategory=1&CategoryDetailed=0&selPeriod=0&txtCreateDate=" + day;
+                for (int classId = 1; classId <= 5; ++classId)
+                    body += "&txtClassScore-" + std::to_string(classId) + "=" + std::to_string(5 + classId);
+                try {
+                    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/PostClassMark",
+                                                   Poco::Net::HTTPMessage::HTTP_1_1);
+                    request.setContentType("application/x-www-form-urlencoded");
+                    request.setContentLength(static_cast<std::streamsize>(body.size()));
+                    session.sendRequest(request) << body;
+                    Poco::Net::HTTPResponse response;
+                    std::ostringstream reply;
+                    reply << session.receiveResponse(response).rdbuf();
+                    if (reply.str() == "800") acknowledged[static_cast<std::size_t>(poster)].push_back(day);
+                } catch (const std::exception&) {
+                    return;  // the server is gone
+                }
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    running.Signal(SIGKILL);
+    running.Wait(std::chrono::seconds(10));
+    stop = true;
+    for (auto& thread : posters) thread.join();
+
+    TSQLite3DB db((dir.Path() / "Database" / "Orvanta.db").string(), 1000, "");
+    db.Open();
+    EXPECT_EQ(db.QueryText("PRAGMA integrity_check;"), "ok");
+    std::size_t checked = 0;
+    for (const auto& days : acknowledged)
+        for (const std::string& day : days) {
+            EXPECT_EQ(db.QueryInt64("select count(*) from Mark where CategoryID=1 and ClassID<=5 and date(CreateDate)=" +
+                                    SqlDay(*TDate::Parse(day)) + ";"),
+                      5)
+                << day;
+            ++checked;
+        }
+    EXPECT_GT(checked, 20u);  // the posters got well going before the kill
 }
 
 TEST(ServerProgram, HelpAndVersion) {
