@@ -10,8 +10,10 @@ namespace orvanta {
 
 class TDBMisc : public TSqliteDataBase {
 public:
-    TDBMisc(const std::string& fileName, const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd = {});
+    TDBMisc(const std::string& fileName, const std::string& key, TLogFile* log);
 
+    // Drops and recreates the tables with their seed rows; each failed step is logged, and then
+    // ESQLite3 is raised.
     void CreateSchema();
     // Content of the page of the Default template, empty when there is none. fileName is one of the
     // six page names, never request input.

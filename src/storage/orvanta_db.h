@@ -35,8 +35,10 @@ struct TWeekCombo {
 class TDBOrvanta : public TSqliteDataBase {
 public:
     static constexpr const char* kLockName = "MutexOrvanta";
-    TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd = {});
+    TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log);
 
+    // Drops and recreates every table with its seed rows; each failed batch is logged, the later one
+    // still runs, and then ESQLite3 is raised.
     void CreateSchema();
     static const std::vector<std::string>& SchemaStatements();
     static const std::vector<std::string>& SeedStatements();
@@ -54,6 +56,7 @@ public:
     // Loads all six in the start-up order and publishes them.
     void LoadDomainLists(TDomainLists& lists);
 
+    // AnnualID 0 when there is no such row; errors propagate.
     void LoadAnnual(int annualId, TAnnualData& record);
     void LoadClassData(int classId, bool safe, TClassData& record);
     static std::vector<std::string> ClassDataLines(const TClassData& record);
@@ -65,10 +68,12 @@ public:
 
     // Term lookup; safe routes errors to the log (no term), otherwise they propagate.
     TSchoolTerm FindSchoolTerm(const TDate& date, bool safe);
+    // Errors propagate (an unreadable calendar is not "no term").
     TWeekCombo WeekCombo(const TDate& date);
 
     // Moves every active class up one grade, retiring it after the last year of its school system.
-    void PromoteClasses(const TGradeList& grades, const TSchoolSystemList& schoolSystems);
+    // A class that cannot be moved is logged and the others still move; false when any could not.
+    [[nodiscard]] bool PromoteClasses(const TGradeList& grades, const TSchoolSystemList& schoolSystems);
 };
 
 }  // namespace orvanta
