@@ -13,7 +13,7 @@ public:
     TInstanceGuard& operator=(const TInstanceGuard&) = delete;
 
     // False when another process (or another guard) holds the folder, or the lock file cannot be opened.
-    bool Acquired() const { return Acquired_; }
+    [[nodiscard]] bool Acquired() const { return Acquired_; }
     const std::filesystem::path& LockFile() const { return LockFile_; }
 
 private:

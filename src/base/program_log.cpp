@@ -104,7 +104,8 @@ void TLogFile::LogMessage(std::string_view message) {
     } catch (...) {
         return;
     }
-    LogLine(text);
+    // The log is where failures are told; a line it cannot write has nowhere else to go.
+    (void)LogLine(text);
 }
 
 bool TLogFile::LogLine(std::string_view text) {

@@ -24,7 +24,7 @@ public:
     // Writes "yyyy-MM-dd hh:nn:ss  message"; a blank message writes nothing.
     void LogMessage(std::string_view message);
     // Writes one line made of the time stamp, a blank and the text; false when no file could be opened.
-    bool LogLine(std::string_view text);
+    [[nodiscard]] bool LogLine(std::string_view text);
 
     const std::filesystem::path& LogFolder() const { return LogFolder_; }
     std::filesystem::path FileForDay(const std::tm& day) const;

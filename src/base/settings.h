@@ -24,7 +24,7 @@ public:
     // Reads the file; a missing file or key leaves the default. Unknown keys and sections are kept.
     void Load();
     // Writes every key of [Global] in order, keeping other sections and unknown keys.
-    bool Save() const;
+    [[nodiscard]] bool Save() const;
 
     const std::string& Value(Key key) const { return Values_[key]; }
     void SetValue(Key key, std::string value) { Values_[key] = std::move(value); }

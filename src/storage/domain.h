@@ -78,7 +78,7 @@ public:
     void Add(T item) { Items_.push_back(std::move(item)); }
     const T& Item(std::size_t index) const { return Items_.at(index); }
     std::size_t Count() const { return Items_.size(); }
-    bool Empty() const { return Items_.empty(); }
+    [[nodiscard]] bool Empty() const { return Items_.empty(); }
     const T* FindByID(int id) const {
         for (const T& item : Items_)
             if (item.*Id == id) return &item;
@@ -103,7 +103,7 @@ public:
     // GradeID of the first grade with that school system and view index, or 0.
     int GradeAt(int schoolSystemId, int viewIndex) const;
     // True when another grade than gradeId already holds that school system and view index.
-    bool SlotTakenByOther(int schoolSystemId, int viewIndex, int gradeId) const;
+    [[nodiscard]] bool SlotTakenByOther(int schoolSystemId, int viewIndex, int gradeId) const;
 };
 
 // Integers read from a separated text; tokens that are not integers become -1.
@@ -195,9 +195,9 @@ std::string ClassDisplayName(const TGradeList& grades, int classNameStyle, int g
 
 // Score check against the category's scheme: Min <= score <= Max and divisible by Step. A scheme
 // with Step 0 accepts every score of its range (there is no step to be a multiple of).
-bool IsScoreAllowed(const TCategoryList& categories, const TScoreSchemeList& schemes, int categoryId,
+[[nodiscard]] bool IsScoreAllowed(const TCategoryList& categories, const TScoreSchemeList& schemes, int categoryId,
                     long long score);
 // True when the category is detailed and has at least one detail rule.
-bool HasScoreStandards(const TCategoryList& categories, const TScoreStandardList& standards, int categoryId);
+[[nodiscard]] bool HasScoreStandards(const TCategoryList& categories, const TScoreStandardList& standards, int categoryId);
 
 }  // namespace orvanta

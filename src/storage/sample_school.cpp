@@ -98,7 +98,7 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
                 insert.BindInt64(5, score);
                 if (detail.empty()) insert.BindNull(6); else insert.BindText(6, detail);
                 insert.BindText(7, day.Iso());
-                insert.ExecuteOnce();
+                (void)insert.ExecuteOnce();  // an error raises; an insert otherwise ends in SQLITE_DONE
             };
             mark(1, 0, pick(80, 100), {});
             mark(2, 0, pick(2, 5), {});

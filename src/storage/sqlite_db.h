@@ -59,15 +59,15 @@ class TSQLiteTable {
 public:
     TSQLiteTable(TSQLite3DB& db, std::string_view sql, const TSqlParams& params = {});
 
-    bool AtEnd() const { return Cursor_ >= RowCount_; }
-    bool MoveNext();
+    [[nodiscard]] bool AtEnd() const { return Cursor_ >= RowCount_; }
+    bool MoveNext();  // cursor moves: the result (a row is there) is often not needed
     bool Rewind();
     int RowCount() const { return RowCount_; }
     int ColumnCount() const { return ColumnCount_; }
     const std::vector<std::string>& ColumnNames() const { return Names_; }  // upper-cased ASCII
     TColumnKind ColumnKind(int column) const;
     int ColumnIndex(std::string_view name) const;
-    bool IsNull(int column) const;
+    [[nodiscard]] bool IsNull(int column) const;
 
     std::string ReadText(int column) const;
     std::string ReadTextOrEmpty(int column) const;
@@ -120,7 +120,7 @@ public:
     void SetMutex(TSQLite3MutexOption value);
     void SetUriFileName(bool value);
     int OpenFlags() const { return Flags_; }
-    bool Connected() const { return Handle_ != nullptr; }
+    [[nodiscard]] bool Connected() const { return Handle_ != nullptr; }
     void SetConnected(bool value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
@@ -145,7 +145,7 @@ public:
     void BeginTransaction(TTransactionKind kind = TTransactionKind::Deferred);
     void CommitTransaction();
     void RollbackTransaction();
-    bool InTransaction() const { return TransactionDepth_ > 0; }
+    [[nodiscard]] bool InTransaction() const { return TransactionDepth_ > 0; }
     int TransactionDepth() const { return TransactionDepth_; }
 
     void Execute(std::string_view sql);
@@ -165,7 +165,7 @@ public:
     void SetWalMode(bool wal);
     std::string JournalMode();
     // Online copy into destPath keyed with this connection's Password; returns the last step result.
-    int BackupTo(const std::string& destPath,
+    [[nodiscard]] int BackupTo(const std::string& destPath,
                  const std::function<void(long long total, long long remaining)>& progress,
                  int pauseMs, int pagesPerStep);
 
@@ -249,9 +249,9 @@ public:
 
     void Prepare();
     void Unprepare();
-    bool Prepared() const { return Handle_ != nullptr; }
-    int Step();
-    int ExecuteOnce();
+    [[nodiscard]] bool Prepared() const { return Handle_ != nullptr; }
+    [[nodiscard]] int Step();
+    [[nodiscard]] int ExecuteOnce();
     void Reset();
     std::string SourceTableName() const;
     int ParamCount() const;

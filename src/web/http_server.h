@@ -42,7 +42,7 @@ public:
     void Closed();
     int Count() const;
     // Waits until no connection is open or the limit passes; true when none is open.
-    bool WaitForNone(std::chrono::milliseconds limit);
+    [[nodiscard]] bool WaitForNone(std::chrono::milliseconds limit);
 
 private:
     mutable std::mutex Mutex_;
@@ -63,13 +63,13 @@ public:
     THttpSeverBase(const THttpSeverBase&) = delete;
     THttpSeverBase& operator=(const THttpSeverBase&) = delete;
 
-    bool IsActive() const;
+    [[nodiscard]] bool IsActive() const;
     // Ignored while listening. An empty address listens on every local IPv4 address.
     void SetListenParams(const std::string& address, int port, long long sessionTimeoutMs);
-    bool StartService();
-    bool StopService();
+    [[nodiscard]] bool StartService();
+    [[nodiscard]] bool StopService();
     // Whether an IPv4 stream socket can be bound to the address (empty = all) and port.
-    static bool PortAvailable(const std::string& address, int port, TLogFile* log);
+    [[nodiscard]] static bool PortAvailable(const std::string& address, int port, TLogFile* log);
     // The port being listened on while active (useful after binding port 0), else the configured one.
     int Port() const;
     const std::string& Address() const { return Address_; }
@@ -81,7 +81,7 @@ public:
     // Reply writer of every routed reply: content type, GB18030 body, navigation in page mode.
     void WriteResponse(const std::string& text, bool pageMode, TRequestContext& context);
     std::string FillNavigation(const std::string& text, const TRequestContext& context) const;
-    static bool IsOnline(const TRequestContext& context);
+    [[nodiscard]] static bool IsOnline(const TRequestContext& context);
 
     // Called by the request handler on the connection's thread.
     void HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
@@ -111,7 +111,7 @@ class THttpServerClassMark : public THttpSeverBase {
 public:
     THttpServerClassMark(TServiceState& state, bool trackConnections);
     ~THttpServerClassMark() override;
-    bool TrackConnections() const { return TrackConnections_; }
+    [[nodiscard]] bool TrackConnections() const { return TrackConnections_; }
 
 protected:
     void DoCommandGet(TRequestContext& context) override;

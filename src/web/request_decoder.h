@@ -28,11 +28,11 @@ TRequestTarget SplitRequestTarget(std::string_view target);
 
 // True for the form content type (and for a body without any content type, as browsers never
 // send one for a form but simple clients sometimes do).
-bool IsFormContentType(std::string_view contentType);
+[[nodiscard]] bool IsFormContentType(std::string_view contentType);
 
 enum class TBodyReadResult { Ok, TooLarge };
 // Reads a body of the declared length (-1 when unknown, e.g. chunked) up to limit bytes.
 // TooLarge when the declared length or the data exceeds the limit; body then holds a prefix only.
-TBodyReadResult ReadLimitedBody(std::istream& in, long long declaredLength, std::size_t limit, std::string& body);
+[[nodiscard]] TBodyReadResult ReadLimitedBody(std::istream& in, long long declaredLength, std::size_t limit, std::string& body);
 
 }  // namespace orvanta

@@ -26,7 +26,7 @@ public:
     // A new session holding values; returns its id.
     std::string Create(TValues values);
     // Sets one value of a live session; false when the session does not exist (any more).
-    bool SetValue(const std::string& id, const std::string& name, const std::string& value);
+    [[nodiscard]] bool SetValue(const std::string& id, const std::string& name, const std::string& value);
     void Remove(const std::string& id);
     std::size_t Count();
 
@@ -41,7 +41,7 @@ private:
         TValues Values;
         TClock::time_point LastUse;
     };
-    bool ExpiredLocked(const TSession& session, TClock::time_point now) const;
+    [[nodiscard]] bool ExpiredLocked(const TSession& session, TClock::time_point now) const;
     void PurgeLocked(TClock::time_point now);
 
     mutable std::mutex Mutex_;
