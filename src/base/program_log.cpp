@@ -41,7 +41,7 @@ TLogFile::TLogFile(std::filesystem::path logFolder, std::string baseName)
     : LogFolder_(std::move(logFolder)), BaseName_(std::move(baseName)) {}
 
 TLogFile::~TLogFile() {
-    std::lock_guard guard(Lock_);
+    TMutexLock guard(Lock_);
     if (File_) std::fclose(File_);
     File_ = nullptr;
 }
@@ -110,7 +110,7 @@ void TLogFile::LogMessage(std::string_view message) {
 
 bool TLogFile::LogLine(std::string_view text) {
     try {
-        std::lock_guard guard(Lock_);
+        TMutexLock guard(Lock_);
         const std::tm now = LocalTime(std::time(nullptr));
         const int ymd = YmdOf(now);
         const std::filesystem::path fileName = FileForDay(now);
