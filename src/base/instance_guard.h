@@ -5,6 +5,7 @@
 
 namespace orvanta {
 
+// Thread-safety: made and freed by the main thread; Acquired may be read from any thread.
 class TInstanceGuard {
 public:
     explicit TInstanceGuard(const std::filesystem::path& appFolder);

@@ -9,6 +9,7 @@
 
 namespace orvanta {
 
+// Thread-safety: none of its own: used by the host's thread only (start-up and shutdown).
 class TConfigStore {
 public:
     static constexpr std::size_t kKeyCount = 12;

@@ -17,6 +17,7 @@ class TLogFile;
 
 // The outcome of a maintenance operation: success, or the text that tells the operator why not
 // (already logged where the operation logs).
+// Thread-safety: a plain value.
 struct [[nodiscard]] TStorageResult {
     bool Ok = true;
     std::string Message;  // empty on success
@@ -29,6 +30,9 @@ struct [[nodiscard]] TStorageResult {
 // Told how far a long operation has come: done of total steps (total 0 while it is not yet known).
 using TStorageProgress = std::function<void(long long done, long long total)>;
 
+// Thread-safety: as its connection (TSQLite3DB): the safe calls, batches and maintenance operations take the
+// connection lock and may be called from any thread; the log is thread-safe; the file name, key and lock name
+// are fixed at construction.
 class TSqliteDataBase {
 public:
     // Opens (creating a missing file) with the busy time-out, lock name and page key; connect errors

@@ -8,6 +8,8 @@
 
 namespace orvanta {
 
+// Thread-safety: no connection lock (empty lock name): the file is read by the thread that starts the service
+// only.
 class TDBMisc : public TSqliteDataBase {
 public:
     TDBMisc(const std::string& fileName, const std::string& key, TLogFile* log);
@@ -22,6 +24,7 @@ public:
 
 // The six default page texts, in seeding order: Default.htm, Login.htm, Register.htm, UserInfo.htm,
 // About.htm, ClassMark.htm.
+// Thread-safety: constant texts.
 struct TDefaultPage {
     const char* FileName;
     std::string Content;

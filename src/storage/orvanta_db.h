@@ -11,6 +11,7 @@
 namespace orvanta {
 
 // The school term that contains a date, read from the calendar (Annual).
+// Thread-safety: a plain value.
 struct TSchoolTerm {
     int TermNumber = 0;  // 0 when the date lies in no term
     std::string Name;    // school-year name
@@ -27,11 +28,14 @@ struct TSchoolTerm {
 TSchoolTerm FindSchoolTerm(TSQLite3DB& connection, const TDate& date);
 
 // The items of a school-week selector as the console and the site list them.
+// Thread-safety: a plain value.
 struct TWeekCombo {
     std::vector<std::string> Items;
     int SelectedIndex = 0;
 };
 
+// Thread-safety: as TSqliteDataBase, with the connection lock named kLockName; loaders and readers may run on
+// any thread, CreateSchema and PromoteClasses are the console's and the host's.
 class TDBOrvanta : public TSqliteDataBase {
 public:
     static constexpr const char* kLockName = "MutexOrvanta";

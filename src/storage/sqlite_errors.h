@@ -22,6 +22,7 @@ ESQLite3 StatementError(sqlite3* handle, const std::string& message, std::string
 // The fully expanded form of a file path, as the runtime's file errors name it.
 std::string ExpandedPath(const std::string& path);
 
+// Thread-safety: belongs to the thread that made it.
 struct TStatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };

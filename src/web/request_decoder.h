@@ -20,6 +20,7 @@ inline constexpr std::size_t kMaxRequestBody = 1024 * 1024;
 void DecodeFormPairs(std::string_view encoded, TRequestParams& params);
 
 // The raw request target split into its percent-decoded path and its raw query.
+// Thread-safety: a plain value.
 struct TRequestTarget {
     std::string Path;
     std::string Query;

@@ -8,6 +8,7 @@
 
 namespace orvanta {
 
+// Thread-safety: a plain value, owned by one request's thread.
 class TRequestParams {
 public:
     void Add(std::string name, std::string value) { Items_.emplace_back(std::move(name), std::move(value)); }

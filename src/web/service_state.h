@@ -20,6 +20,9 @@ namespace orvanta {
 class TWebService;
 class THttpServerClassMark;
 
+// Thread-safety: the host builds and frees every member on its own thread while no request runs; while the
+// service runs the flags are atomics, the log, snapshots, session store and databases lock for themselves,
+// and the rest is read-only.
 struct TServiceState {
     TServiceState();
     ~TServiceState();
