@@ -46,7 +46,8 @@ struct TServiceState {
     std::unique_ptr<THttpServerClassMark> Server;
 
     // Told on a connection thread whenever the connection count changes (the console queues it to
-    // its own thread).
+    // its own thread). Connection threads read it without a lock: set it only while the service is
+    // stopped.
     std::function<void(int)> OnConnectionCount;
 
     std::filesystem::path WebFolder() const { return AppFolder / "Web"; }
