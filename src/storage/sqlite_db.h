@@ -66,7 +66,8 @@ public:
     TSQLiteTable(TSQLite3DB& db, std::string_view sql, const TSqlParams& params = {});
 
     [[nodiscard]] bool AtEnd() const { return Cursor_ >= RowCount_; }
-    bool MoveNext();  // cursor moves: the result (a row is there) is often not needed
+    // Not [[nodiscard]]: the row loops move the cursor and ask AtEnd.
+    bool MoveNext();
     bool Rewind();
     int RowCount() const { return RowCount_; }
     int ColumnCount() const { return ColumnCount_; }
@@ -182,8 +183,8 @@ public:
     std::string JournalMode();
     // Online copy into destPath keyed with this connection's Password; returns the last step result.
     [[nodiscard]] int BackupTo(const std::string& destPath,
-                 const std::function<void(long long total, long long remaining)>& progress,
-                 int pauseMs, int pagesPerStep);
+                               const std::function<void(long long total, long long remaining)>& progress,
+                               int pauseMs, int pagesPerStep);
 
     // The connection lock exists only while LockName is non-empty; Lock/Unlock do nothing otherwise.
     const std::string& LockName() const { return LockName_; }
@@ -201,7 +202,7 @@ public:
 private:
     void Connect();
     void Disconnect();
-    int RunInternal(std::string_view sql);  // prepare, step once, finalize; result code
+    [[nodiscard]] int RunInternal(std::string_view sql);  // prepare, step once, finalize; result code
     void EndTransaction(const char* sql) REQUIRES(this);  // COMMIT or ROLLBACK at the outermost level
     void RegisterCollations();
     void ResetTransactionDepth();
