@@ -10,6 +10,7 @@
 
 namespace orvanta {
 
+// Thread-safety: a plain value; const calls from any thread.
 class TDate {
 public:
     TDate() = default;  // 1899-12-30, day number 0 (the "no date" value)

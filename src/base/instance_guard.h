@@ -5,6 +5,7 @@
 
 namespace orvanta {
 
+// Thread-safety: made and freed by the main thread; Acquired may be read from any thread.
 class TInstanceGuard {
 public:
     explicit TInstanceGuard(const std::filesystem::path& appFolder);
@@ -13,7 +14,7 @@ public:
     TInstanceGuard& operator=(const TInstanceGuard&) = delete;
 
     // False when another process (or another guard) holds the folder, or the lock file cannot be opened.
-    bool Acquired() const { return Acquired_; }
+    [[nodiscard]] bool Acquired() const { return Acquired_; }
     const std::filesystem::path& LockFile() const { return LockFile_; }
 
 private:

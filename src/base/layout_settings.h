@@ -8,6 +8,7 @@ namespace orvanta {
 inline constexpr const char* kProductTitle = "朗木班级评分在线";
 
 // Page-layout settings, fixed at start-up.
+// Thread-safety: a plain value, set at start-up and read-only while the service runs.
 struct TLayoutSettings {
     std::string UnitName = kProductTitle;
     int TableWidth = 800;

@@ -41,7 +41,7 @@ TLogFile::TLogFile(std::filesystem::path logFolder, std::string baseName)
     : LogFolder_(std::move(logFolder)), BaseName_(std::move(baseName)) {}
 
 TLogFile::~TLogFile() {
-    std::lock_guard guard(Lock_);
+    TMutexLock guard(Lock_);
     if (File_) std::fclose(File_);
     File_ = nullptr;
 }
@@ -104,12 +104,13 @@ void TLogFile::LogMessage(std::string_view message) {
     } catch (...) {
         return;
     }
-    LogLine(text);
+    // The log is where failures are told; a line it cannot write has nowhere else to go.
+    (void)LogLine(text);
 }
 
 bool TLogFile::LogLine(std::string_view text) {
     try {
-        std::lock_guard guard(Lock_);
+        TMutexLock guard(Lock_);
         const std::tm now = LocalTime(std::time(nullptr));
         const int ymd = YmdOf(now);
         const std::filesystem::path fileName = FileForDay(now);

@@ -9,6 +9,7 @@
 
 namespace orvanta {
 
+// Thread-safety: none of its own: used by the host's thread only (start-up and shutdown).
 class TConfigStore {
 public:
     static constexpr std::size_t kKeyCount = 12;
@@ -24,7 +25,7 @@ public:
     // Reads the file; a missing file or key leaves the default. Unknown keys and sections are kept.
     void Load();
     // Writes every key of [Global] in order, keeping other sections and unknown keys.
-    bool Save() const;
+    [[nodiscard]] bool Save() const;
 
     const std::string& Value(Key key) const { return Values_[key]; }
     void SetValue(Key key, std::string value) { Values_[key] = std::move(value); }

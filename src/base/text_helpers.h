@@ -13,7 +13,7 @@ inline constexpr char kListSeparator = '`';
 
 // True for a whole number that fits 64 bits: optional leading blanks, optional sign, then decimal
 // digits or a hexadecimal number introduced by "$", "x" or "0x"; nothing may follow.
-bool IsInteger(std::string_view text);
+[[nodiscard]] bool IsInteger(std::string_view text);
 // Lenient conversions: a text that is not a number gives the fallback.
 long long ToInt64(std::string_view text, long long fallback = 0);
 int ToInt(std::string_view text, int fallback = 0);
@@ -23,7 +23,7 @@ std::string Trim(std::string_view text);
 // Letter case of ASCII letters only (names of routes, keys, columns, parameters); other bytes stay.
 std::string LowerAscii(std::string_view text);
 std::string UpperAscii(std::string_view text);
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Value of one hexadecimal digit, -1 for any other character.
 int HexDigitValue(char c);
 
@@ -52,7 +52,7 @@ std::string JsonStringContent(std::string_view text);
 
 // Deletes every file of folder whose name matches mask (* and ?); failures are skipped.
 void DeleteFilesByMask(const std::string& folder, const std::string& mask);
-bool MatchesMask(std::string_view name, std::string_view mask);
+[[nodiscard]] bool MatchesMask(std::string_view name, std::string_view mask);
 
 // 32 upper-case hexadecimal digits from a cryptographic random source.
 std::string NewGuidText();

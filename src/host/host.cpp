@@ -168,7 +168,8 @@ void THost::ShutDown(bool saveSettings) {
         if (!Config_->Save() && State_.Log) State_.Log->LogMessage("Config.ini 写入失败");
     }
     if (State_.Server) {
-        State_.Server->StopService();
+        // A failed stop has logged its error; freeing the server below stops the listener in any case.
+        (void)State_.Server->StopService();
         State_.Server.reset();
     }
     State_.Lists.Clear();

@@ -13,6 +13,7 @@
 
 namespace orvanta {
 
+// Thread-safety: every call comes from the thread that drives THost.
 class TStartUpFrontEnd {
 public:
     virtual ~TStartUpFrontEnd() = default;
@@ -32,12 +33,14 @@ public:
 };
 
 // Thrown by AbortStartUp after everything built so far has been freed; the program ends with ExitCode.
+// Thread-safety: immutable once thrown.
 class EStartUpAborted : public std::runtime_error {
 public:
     explicit EStartUpAborted(int exitCode) : std::runtime_error("start-up abandoned"), ExitCode(exitCode) {}
     int ExitCode;
 };
 
+// Thread-safety: a plain value.
 struct THostOptions {
     std::filesystem::path AppFolder;
     std::optional<int> Port;          // used instead of the Port setting for this run (and saved)
@@ -47,6 +50,8 @@ struct THostOptions {
     std::function<void(TServiceState&)> AfterDatabasesOpened;
 };
 
+// Thread-safety: none of its own: StartUp, ShutDown, ReloadDomainLists and the edit texts belong to one
+// thread (the console's or the server's main thread).
 class THost {
 public:
     THost(TServiceState& state, TStartUpFrontEnd& frontEnd);

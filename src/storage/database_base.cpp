@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "base/program_log.h"
 #include "storage/read_pool.h"
@@ -24,8 +25,8 @@ std::string TrimBlanks(const std::string& text) {
 }  // namespace
 
 TSqliteDataBase::TSqliteDataBase(const std::string& fileName, int busyTimeout, const std::string& lockName,
-                                 const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd)
-    : FileName_(fileName), Key_(key), Log_(log), FrontEnd_(std::move(frontEnd)) {
+                                 const std::string& key, TLogFile* log)
+    : FileName_(fileName), Key_(key), Log_(log) {
     Db_ = std::make_unique<TSQLite3DB>(fileName, busyTimeout, key);
     Db_->Open();
     if (!lockName.empty()) {
@@ -57,14 +58,14 @@ void TSqliteDataBase::LogAndRollBack(const std::exception& error, TLockedTransac
 
 // Both transaction forms hold the connection lock from begin to commit or rollback: the nesting count
 // is shared by every thread, and only the lock keeps another thread's statements out of this
-// transaction. An error is logged, the transaction rolled back, and false returned.
-bool TSqliteDataBase::RunInTransaction(const std::function<void()>& work) {
+// transaction. An error is logged, the transaction rolled back, and the error returned.
+TStorageResult TSqliteDataBase::RunInTransaction(const std::function<void()>& work) {
     TConnectionLockGuard guard(*Db_);
     try {
         Db_->BeginTransaction(TTransactionKind::Deferred);
         work();
         Db_->CommitTransaction();
-        return true;
+        return TStorageResult::Success();
     } catch (const std::exception& error) {
         LogError(error.what());
         try {
@@ -72,15 +73,19 @@ bool TSqliteDataBase::RunInTransaction(const std::function<void()>& work) {
         } catch (const std::exception& rollbackError) {
             LogError(rollbackError.what());
         }
-        return false;
+        return TStorageResult::Failure(error.what());
     }
 }
 
 bool TSqliteDataBase::ExecuteSafe(const std::string& sql, bool lockEach) {
-    return RunInTransaction([&] { lockEach ? Db_->ExecuteLocked(sql) : Db_->Execute(sql); });
+    return RunInTransaction([&] { lockEach ? Db_->ExecuteLocked(sql) : Db_->Execute(sql); }).Ok;
 }
 
 bool TSqliteDataBase::ExecuteBatch(const std::vector<std::string>& statements, bool lockWhole) {
+    return RunBatch(statements, lockWhole).Ok;
+}
+
+TStorageResult TSqliteDataBase::RunBatch(const std::vector<std::string>& statements, bool lockWhole) {
     return RunInTransaction([&] {
         for (const auto& line : statements) {
             std::string statement = TrimBlanks(line);
@@ -88,6 +93,15 @@ bool TSqliteDataBase::ExecuteBatch(const std::vector<std::string>& statements, b
             lockWhole ? Db_->Execute(statement) : Db_->ExecuteLocked(statement);
         }
     });
+}
+
+void TSqliteDataBase::RunBatches(const std::vector<const std::vector<std::string>*>& batches, bool lockWhole) {
+    std::optional<TStorageResult> failed;
+    for (const auto* batch : batches) {
+        TStorageResult result = RunBatch(*batch, lockWhole);
+        if (!result && !failed) failed = std::move(result);
+    }
+    if (failed) throw ESQLite3(failed->Message);
 }
 
 std::unique_ptr<TSQLiteTable> TSqliteDataBase::QuerySafe(const std::string& sql, bool locked) {
@@ -163,21 +177,30 @@ TSqliteDataBase::TReadersPaused::~TReadersPaused() {
     }
 }
 
-bool TSqliteDataBase::ClearData() {
-    auto tables = QuerySafe("select name from sqlite_master where type=\"table\";", false);
-    if (!tables || tables->RowCount() == 0) return false;
+// A file without tables has nothing to clear and is refused, as a failed table query is.
+TStorageResult TSqliteDataBase::ClearData() {
+    std::unique_ptr<TSQLiteTable> tables;
+    try {
+        tables = Db_->Query("select name from sqlite_master where type=\"table\";");
+    } catch (const std::exception& error) {
+        LogError(error.what());
+        return TStorageResult::Failure(error.what());
+    }
+    if (tables->RowCount() == 0) return TStorageResult::Failure("数据库 \"" + FileName_ + "\" 中没有数据表。");
     std::vector<std::string> statements;
     for (tables->Rewind(); !tables->AtEnd(); tables->MoveNext()) {
         std::string name = tables->ReadText(0);
         if (name != "DBVersion") statements.push_back("Delete From " + name + ";");
     }
     statements.push_back("Delete From sqlite_sequence;");
-    return ExecuteBatch(statements, false);
+    return RunInTransaction([&] {
+        for (const std::string& statement : statements) Db_->ExecuteLocked(statement);
+    });
 }
 
 // Compact and BackupToFile reconnect; holding the connection lock meanwhile keeps locked work of
 // other threads from meeting a closed connection.
-bool TSqliteDataBase::Compact() {
+TStorageResult TSqliteDataBase::Compact() {
     TReadersPaused paused(*this);
     TConnectionLockGuard guard(*Db_);
     try {
@@ -187,16 +210,15 @@ bool TSqliteDataBase::Compact() {
         if (wal) Db_->SetWalMode(false);
         Db_->Vacuum();
         if (wal) Db_->SetWalMode(true);
-        return true;
+        return TStorageResult::Success();
     } catch (const std::exception& error) {
         LogError(error.what());
-        return false;
+        return TStorageResult::Failure(error.what());
     }
 }
 
-bool TSqliteDataBase::BackupToFile(const std::string& destPath) {
-    ShowProgress(0);
-    bool done = false;
+TStorageResult TSqliteDataBase::BackupToFile(const std::string& destPath, const TStorageProgress& progress) {
+    if (progress) progress(0, 0);
     try {
         TReadersPaused paused(*this);
         TConnectionLockGuard guard(*Db_);
@@ -204,21 +226,22 @@ bool TSqliteDataBase::BackupToFile(const std::string& destPath) {
         Db_->Open();
         bool wal = Db_->JournalMode() == "wal";
         if (wal) Db_->SetWalMode(false);
-        int result = Db_->BackupTo(destPath, nullptr, 50, 50);
+        std::function<void(long long, long long)> pages;
+        if (progress) pages = [&progress](long long total, long long remaining) { progress(total - remaining, total); };
+        int result = Db_->BackupTo(destPath, pages, 50, 50);
         if (wal) Db_->SetWalMode(true);
-        done = result == SQLITE_DONE;
+        if (result == SQLITE_DONE) return TStorageResult::Success();
+        // A destination the engine could not open or write ends the copy without an error object;
+        // its result code is all there is to tell.
+        return TStorageResult::Failure(std::string("SQLite3 Error ") + std::to_string(result) + " - " +
+                                       sqlite3_errstr(result));
     } catch (const std::exception& error) {
         LogError(error.what());
-        done = false;
+        return TStorageResult::Failure(error.what());
     }
-    HideProgress();
-    return done;
 }
 
-bool TSqliteDataBase::ValidateFile(const std::string& path, const std::string& expectedName) {
-    auto showError = [this](const std::string& message) {
-        if (FrontEnd_.ShowError) FrontEnd_.ShowError(message);
-    };
+TStorageResult TSqliteDataBase::ValidateFile(const std::string& path, const std::string& expectedName) {
     try {
         // A missing candidate is reported as unopenable rather than created empty by the engine.
         std::error_code ignored;
@@ -228,22 +251,12 @@ bool TSqliteDataBase::ValidateFile(const std::string& path, const std::string& e
         TSQLite3DB candidate(path, 1000, Key_);
         candidate.Open();
         std::string name = candidate.QueryText("Select Name From DBVersion Order By UpdateDate Desc Limit 1");
-        if (name == expectedName) return true;
-        showError("数据库文件 \"" + path + "\" 非法。");
-        return false;
+        if (name == expectedName) return TStorageResult::Success();
+        return TStorageResult::Failure("数据库文件 \"" + path + "\" 非法。");
     } catch (const std::exception& error) {
         LogError(error.what());
-        showError("数据库文件 \"" + path + "\" 非法：\r\n" + error.what());
-        return false;
+        return TStorageResult::Failure("数据库文件 \"" + path + "\" 非法：\r\n" + error.what());
     }
-}
-
-void TSqliteDataBase::ShowProgress(int maximum, const std::string& text) {
-    if (FrontEnd_.ShowProgress) FrontEnd_.ShowProgress(maximum, text);
-}
-
-void TSqliteDataBase::HideProgress(const std::string& text) {
-    if (FrontEnd_.HideProgress) FrontEnd_.HideProgress(text);
 }
 
 }  // namespace orvanta

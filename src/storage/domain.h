@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/dates.h"
+#include "base/thread_annotations.h"
+
+// Thread-safety of this header: the records and lists are plain values, filled by one thread and
+// then published as const through a TSnapshot; only TSnapshot itself is shared between threads.
 
 namespace orvanta {
 
@@ -73,12 +76,13 @@ struct TCategory {
 
 // An ordered list of records with lookup by identifier.
 template <typename T, int T::*Id>
+// Thread-safety: see the header: filled by one thread, then shared only as const.
 class TRecordList {
 public:
     void Add(T item) { Items_.push_back(std::move(item)); }
     const T& Item(std::size_t index) const { return Items_.at(index); }
     std::size_t Count() const { return Items_.size(); }
-    bool Empty() const { return Items_.empty(); }
+    [[nodiscard]] bool Empty() const { return Items_.empty(); }
     const T* FindByID(int id) const {
         for (const T& item : Items_)
             if (item.*Id == id) return &item;
@@ -98,15 +102,17 @@ using TScoreSchemeList = TRecordList<TScoreScheme, &TScoreScheme::ScoreSchemeID>
 using TScoreStandardList = TRecordList<TScoreStandard, &TScoreStandard::ScoreStandardID>;
 using TCategoryList = TRecordList<TCategory, &TCategory::CategoryID>;
 
+// Thread-safety: as TRecordList.
 class TGradeList : public TRecordList<TGrade, &TGrade::GradeID> {
 public:
     // GradeID of the first grade with that school system and view index, or 0.
     int GradeAt(int schoolSystemId, int viewIndex) const;
     // True when another grade than gradeId already holds that school system and view index.
-    bool SlotTakenByOther(int schoolSystemId, int viewIndex, int gradeId) const;
+    [[nodiscard]] bool SlotTakenByOther(int schoolSystemId, int viewIndex, int gradeId) const;
 };
 
 // Integers read from a separated text; tokens that are not integers become -1.
+// Thread-safety: a plain value.
 class TIntList {
 public:
     TIntList() = default;
@@ -157,26 +163,30 @@ extern const std::vector<std::string> ControlTypeNames;  // 文本框, 下拉框
 
 // An immutable list published as a whole: readers keep the snapshot they took for as long as they
 // use it, loaders swap in a new one.
+// Thread-safety: Get and Set from any thread; Mutex_ guards the pointer (Value_), the list it points
+// to is const. The old list is freed outside the lock, by whichever holder lets it go last.
 template <typename T>
 class TSnapshot {
 public:
     TSnapshot() : Value_(std::make_shared<const T>()) {}
-    std::shared_ptr<const T> Get() const {
-        std::lock_guard guard(Mutex_);
+    std::shared_ptr<const T> Get() const EXCLUDES(Mutex_) {
+        TMutexLock guard(Mutex_);
         return Value_;
     }
-    void Set(std::shared_ptr<const T> value) {
+    void Set(std::shared_ptr<const T> value) EXCLUDES(Mutex_) {
         if (!value) value = std::make_shared<const T>();
-        std::lock_guard guard(Mutex_);
+        TMutexLock guard(Mutex_);
         Value_.swap(value);
     }
 
 private:
-    mutable std::mutex Mutex_;
-    std::shared_ptr<const T> Value_;
+    mutable TMutex Mutex_;
+    std::shared_ptr<const T> Value_ GUARDED_BY(Mutex_);
 };
 
 // The six domain lists of the process.
+// Thread-safety: each list is a TSnapshot; a reader that needs two lists to agree takes both and
+// accepts that a reload may fall between the two reads.
 struct TDomainLists {
     TSnapshot<TScoreSchemeList> ScoreSchemes;
     TSnapshot<TGradeList> Grades;
@@ -195,9 +205,9 @@ std::string ClassDisplayName(const TGradeList& grades, int classNameStyle, int g
 
 // Score check against the category's scheme: Min <= score <= Max and divisible by Step. A scheme
 // with Step 0 accepts every score of its range (there is no step to be a multiple of).
-bool IsScoreAllowed(const TCategoryList& categories, const TScoreSchemeList& schemes, int categoryId,
+[[nodiscard]] bool IsScoreAllowed(const TCategoryList& categories, const TScoreSchemeList& schemes, int categoryId,
                     long long score);
 // True when the category is detailed and has at least one detail rule.
-bool HasScoreStandards(const TCategoryList& categories, const TScoreStandardList& standards, int categoryId);
+[[nodiscard]] bool HasScoreStandards(const TCategoryList& categories, const TScoreStandardList& standards, int categoryId);
 
 }  // namespace orvanta

@@ -23,14 +23,17 @@ TLockedTransaction::~TLockedTransaction() {
     Db_.Unlock();
 }
 
-void TLockedTransaction::Commit() {
+// The analysis cannot follow the lock that the constructor took on Db_ into the other member
+// functions, so the two that end the transaction are not checked; the constructor and the
+// destructor are.
+void TLockedTransaction::Commit() NO_THREAD_SAFETY_ANALYSIS {
     if (!Open_) return;
     // A failed commit leaves the transaction open for the rollback of the destructor.
     Db_.CommitTransaction();
     Open_ = false;
 }
 
-void TLockedTransaction::Rollback() {
+void TLockedTransaction::Rollback() NO_THREAD_SAFETY_ANALYSIS {
     if (!Open_) return;
     Open_ = false;
     Db_.RollbackTransaction();

@@ -17,6 +17,9 @@ int Int32(const TSQLiteTable& table, std::string_view column) {
 bool Flag(const TSQLiteTable& table, std::string_view column) { return (table.Integer(column) & 0xFF) != 0; }
 
 // Runs query and calls fill for every row; a failed query is logged and behaves like an empty result.
+// Deliberately the logging form: the domain-list loaders and the console's selectors are documented
+// to load an empty list from a file that lacks a table, so that start-up goes on and the console
+// still opens to repair the file.
 template <typename Fill>
 void ForEachRow(TSqliteDataBase& db, const std::string& sql, Fill fill) {
     auto table = db.QuerySafe(sql);
@@ -26,8 +29,8 @@ void ForEachRow(TSqliteDataBase& db, const std::string& sql, Fill fill) {
 
 }  // namespace
 
-TDBOrvanta::TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd)
-    : TSqliteDataBase(fileName, 1000, kLockName, key, log, std::move(frontEnd)) {}
+TDBOrvanta::TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log)
+    : TSqliteDataBase(fileName, 1000, kLockName, key, log) {}
 
 std::shared_ptr<const TSchoolSystemList> TDBOrvanta::LoadSchoolSystems() {
     auto list = std::make_shared<TSchoolSystemList>();
@@ -58,7 +61,8 @@ std::shared_ptr<const TClassList> TDBOrvanta::LoadClasses() {
                                Int32(t, "MonitorID"),     {},                     {}};
                    list->Add(std::move(item));
                });
-    // The user names are read after the class query has been read completely.
+    // The user names are read after the class query has been read completely. A name that cannot be
+    // read is logged and left empty, as the list loaders do with a whole list.
     for (TClass& item : list->Items()) {
         item.MasterName = QueryTextSafe("select Name from User where UserID=" + std::to_string(item.MasterID));
         item.MonitorName = QueryTextSafe("select Name from User where UserID=" + std::to_string(item.MonitorID));
@@ -106,8 +110,8 @@ void TDBOrvanta::LoadDomainLists(TDomainLists& lists) {
 
 void TDBOrvanta::LoadAnnual(int annualId, TAnnualData& record) {
     record.AnnualID = 0;
-    auto table = QuerySafe("select * from Annual where AnnualID=" + std::to_string(annualId));
-    if (!table || table->RowCount() == 0) return;
+    auto table = Db_->Query("select * from Annual where AnnualID=" + std::to_string(annualId));
+    if (table->RowCount() == 0) return;
     // A Julian day J is the date-time J - 2415018.5; a NULL date reads 0 and so lies before every real date.
     auto serial = [&](std::string_view column) { return table->Float(column) - 2415018.5; };
     record.AnnualID = Int32(*table, "AnnualID");
@@ -186,11 +190,12 @@ std::vector<std::pair<int, std::string>> TDBOrvanta::CategoryTabItems() {
     return items;
 }
 
-void TDBOrvanta::PromoteClasses(const TGradeList& grades, const TSchoolSystemList& schoolSystems) {
+bool TDBOrvanta::PromoteClasses(const TGradeList& grades, const TSchoolSystemList& schoolSystems) {
     struct Move {
         int ClassID, GradeID;
     };
     std::vector<Move> classes;
+    bool allMoved = true;
     ForEachRow(*this, "select * from Class where Actived=1",
                [&](auto& t) { classes.push_back({Int32(t, "ClassID"), Int32(t, "GradeID")}); });
     for (const Move& item : classes) {
@@ -200,12 +205,15 @@ void TDBOrvanta::PromoteClasses(const TGradeList& grades, const TSchoolSystemLis
         if (!system) continue;
         const int next = grade->ViewIndex + 1;
         if (next > system->Years) {
-            ExecuteSafe("Update Class set Actived=0 where ClassID=" + std::to_string(item.ClassID) + ";");
+            if (!ExecuteSafe("Update Class set Actived=0 where ClassID=" + std::to_string(item.ClassID) + ";"))
+                allMoved = false;
         } else if (int target = grades.GradeAt(grade->SchoolSystemID, next); target > 0) {
-            ExecuteSafe("Update Class set GradeID=" + std::to_string(target) + " where ClassID=" +
-                        std::to_string(item.ClassID) + ";");
+            if (!ExecuteSafe("Update Class set GradeID=" + std::to_string(target) + " where ClassID=" +
+                             std::to_string(item.ClassID) + ";"))
+                allMoved = false;
         }
     }
+    return allMoved;
 }
 
 }  // namespace orvanta

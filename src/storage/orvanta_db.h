@@ -11,6 +11,7 @@
 namespace orvanta {
 
 // The school term that contains a date, read from the calendar (Annual).
+// Thread-safety: a plain value.
 struct TSchoolTerm {
     int TermNumber = 0;  // 0 when the date lies in no term
     std::string Name;    // school-year name
@@ -27,16 +28,21 @@ struct TSchoolTerm {
 TSchoolTerm FindSchoolTerm(TSQLite3DB& connection, const TDate& date);
 
 // The items of a school-week selector as the console and the site list them.
+// Thread-safety: a plain value.
 struct TWeekCombo {
     std::vector<std::string> Items;
     int SelectedIndex = 0;
 };
 
+// Thread-safety: as TSqliteDataBase, with the connection lock named kLockName; loaders and readers may run on
+// any thread, CreateSchema and PromoteClasses are the console's and the host's.
 class TDBOrvanta : public TSqliteDataBase {
 public:
     static constexpr const char* kLockName = "MutexOrvanta";
-    TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log, TStorageFrontEnd frontEnd = {});
+    TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log);
 
+    // Drops and recreates every table with its seed rows; each failed batch is logged, the later one
+    // still runs, and then ESQLite3 is raised.
     void CreateSchema();
     static const std::vector<std::string>& SchemaStatements();
     static const std::vector<std::string>& SeedStatements();
@@ -54,6 +60,7 @@ public:
     // Loads all six in the start-up order and publishes them.
     void LoadDomainLists(TDomainLists& lists);
 
+    // AnnualID 0 when there is no such row; errors propagate.
     void LoadAnnual(int annualId, TAnnualData& record);
     void LoadClassData(int classId, bool safe, TClassData& record);
     static std::vector<std::string> ClassDataLines(const TClassData& record);
@@ -65,10 +72,12 @@ public:
 
     // Term lookup; safe routes errors to the log (no term), otherwise they propagate.
     TSchoolTerm FindSchoolTerm(const TDate& date, bool safe);
+    // Errors propagate (an unreadable calendar is not "no term").
     TWeekCombo WeekCombo(const TDate& date);
 
     // Moves every active class up one grade, retiring it after the last year of its school system.
-    void PromoteClasses(const TGradeList& grades, const TSchoolSystemList& schoolSystems);
+    // A class that cannot be moved is logged and the others still move; false when any could not.
+    [[nodiscard]] bool PromoteClasses(const TGradeList& grades, const TSchoolSystemList& schoolSystems);
 };
 
 }  // namespace orvanta

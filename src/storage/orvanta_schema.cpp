@@ -124,9 +124,9 @@ const std::vector<std::string>& TDBOrvanta::SeedStatements() {
 }
 
 void TDBOrvanta::CreateSchema() {
-    // Two separate transactions; a failed schema batch is logged and the seed batch still runs.
-    ExecuteBatch(SchemaStatements(), false);
-    ExecuteBatch(SeedStatements(), false);
+    // Two separate transactions; a failed schema batch is logged and the seed batch still runs, then
+    // the failure reaches the caller.
+    RunBatches({&SchemaStatements(), &SeedStatements()}, false);
     EnsureMarkIndexes();
 }
 

@@ -89,7 +89,10 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
     const TDate first = today.Monday().AddDays(-14);
     for (TDate day = first; day <= today; day = day.AddDays(1)) {
         if (day.IsoWeekday() > 5) continue;
-        for (const auto& [classId, gradeId] : classes) {
+        for (const auto& entry : classes) {
+            // Named copies, not structured bindings: lambdas capture those only from clang 16 on.
+            const auto classId = entry.first;
+            const auto gradeId = entry.second;
             auto mark = [&](int category, int period, int score, const std::string& detail) {
                 insert.BindInt64(1, category);
                 insert.BindInt64(2, gradeId);
@@ -98,7 +101,7 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
                 insert.BindInt64(5, score);
                 if (detail.empty()) insert.BindNull(6); else insert.BindText(6, detail);
                 insert.BindText(7, day.Iso());
-                insert.ExecuteOnce();
+                (void)insert.ExecuteOnce();  // an error raises; an insert otherwise ends in SQLITE_DONE
             };
             mark(1, 0, pick(80, 100), {});
             mark(2, 0, pick(2, 5), {});

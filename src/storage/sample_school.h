@@ -10,6 +10,7 @@
 
 namespace orvanta {
 
+// Thread-safety: plain values.
 struct TSampleAccount {
     std::string Username;
     std::string Password;  // generated at random; shown once, stored only as a hash
@@ -17,6 +18,7 @@ struct TSampleAccount {
 };
 
 // The demo school year that contains today, split so that every day of the year lies in one of its terms.
+// Thread-safety: a plain value.
 struct TSampleYear {
     std::string Name;
     TDate Term1Start, Term1End, Term2Start, Term2End;

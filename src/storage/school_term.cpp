@@ -62,7 +62,7 @@ TSchoolTerm TDBOrvanta::FindSchoolTerm(const TDate& date, bool safe) {
 
 TWeekCombo TDBOrvanta::WeekCombo(const TDate& date) {
     TWeekCombo combo;
-    const TSchoolTerm term = FindSchoolTerm(date, true);
+    const TSchoolTerm term = FindSchoolTerm(date, false);
     if (term.TermNumber == 0) {
         combo.Items.push_back("N/A");
         return combo;

@@ -165,7 +165,7 @@ void TSQLite3DB::Connect() {
         Handle_ = nullptr;
         throw;
     }
-    TransactionDepth_ = 0;
+    ResetTransactionDepth();
     if (InitDatabase) InitDatabase(*this);
     if (AfterConnect) AfterConnect(*this);
 }
@@ -219,10 +219,16 @@ void TSQLite3DB::CreateDatabase() {
             throw error;
         }
     }
-    TransactionDepth_ = 0;
+    ResetTransactionDepth();
     if (InitDatabase) InitDatabase(*this);
     if (AfterCreateDatabase) AfterCreateDatabase(*this);
     if (AfterConnect) AfterConnect(*this);
+}
+
+// A new engine handle has no transaction open.
+void TSQLite3DB::ResetTransactionDepth() {
+    TConnectionLockGuard guard(*this);
+    TransactionDepth_ = 0;
 }
 
 int TSQLite3DB::ChangedRows() const {

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/thread_annotations.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_mutex;
@@ -21,6 +23,7 @@ struct sqlite3_mutex;
 namespace orvanta {
 
 // The storage error. ErrorCode is the SQLite result code, 0 for errors of the layer itself.
+// Thread-safety: immutable once thrown.
 class ESQLite3 : public std::runtime_error {
 public:
     ESQLite3(int errorCode, std::string errorMessage, const std::string& message)
@@ -31,6 +34,7 @@ public:
 };
 
 // The runtime's file errors: "Cannot open file %s" and "Cannot create file %s".
+// Thread-safety: immutable once thrown.
 class EFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -55,11 +59,14 @@ using TSqlParams = std::vector<TSqlParam>;
 inline TSqlParam SqlInt(long long value) { return TSqlParam(value); }
 
 // The whole result of one query, read into memory on creation.
+// Thread-safety: none of its own; it owns a copy of the rows and touches no connection after its
+// constructor, so one thread at a time moves its cursor (const reads may run in several).
 class TSQLiteTable {
 public:
     TSQLiteTable(TSQLite3DB& db, std::string_view sql, const TSqlParams& params = {});
 
-    bool AtEnd() const { return Cursor_ >= RowCount_; }
+    [[nodiscard]] bool AtEnd() const { return Cursor_ >= RowCount_; }
+    // Not [[nodiscard]]: the row loops move the cursor and ask AtEnd.
     bool MoveNext();
     bool Rewind();
     int RowCount() const { return RowCount_; }
@@ -67,7 +74,7 @@ public:
     const std::vector<std::string>& ColumnNames() const { return Names_; }  // upper-cased ASCII
     TColumnKind ColumnKind(int column) const;
     int ColumnIndex(std::string_view name) const;
-    bool IsNull(int column) const;
+    [[nodiscard]] bool IsNull(int column) const;
 
     std::string ReadText(int column) const;
     std::string ReadTextOrEmpty(int column) const;
@@ -99,6 +106,7 @@ private:
 };
 
 // A value copied out of a statement row.
+// Thread-safety: a plain value.
 struct TSQLite3Value {
     TColumnKind Kind = TColumnKind::None;
     long long Int = 0;
@@ -106,7 +114,15 @@ struct TSQLite3Value {
     std::string Bytes;
 };
 
-class TSQLite3DB {
+// One connection. It is its own lock: the re-entrant connection lock (Lock/Unlock, only while a lock
+// name is set) that the guards below hold.
+// Thread-safety: properties, events, SetLockName and connect/disconnect are set up by one thread
+// before others share the connection (Compact and backup reconnect under the lock). The transaction
+// nesting (TransactionDepth_) is guarded by the connection lock: Begin/Commit/RollbackTransaction
+// require it, and it is held from begin to commit by TConnectionLockGuard or TLockedTransaction. The
+// *Locked queries take the lock themselves and may be called from any thread; plain Execute/Query
+// rely on SQLite's own serialization and run inside whatever transaction is open on the connection.
+class CAPABILITY("connection lock") TSQLite3DB {
 public:
     TSQLite3DB();
     TSQLite3DB(std::string databaseName, int busyTimeout, std::string password);
@@ -120,7 +136,7 @@ public:
     void SetMutex(TSQLite3MutexOption value);
     void SetUriFileName(bool value);
     int OpenFlags() const { return Flags_; }
-    bool Connected() const { return Handle_ != nullptr; }
+    [[nodiscard]] bool Connected() const { return Handle_ != nullptr; }
     void SetConnected(bool value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
@@ -142,11 +158,12 @@ public:
     void CreateDatabase();
     void CheckResult(int resultCode) const;
 
-    void BeginTransaction(TTransactionKind kind = TTransactionKind::Deferred);
-    void CommitTransaction();
-    void RollbackTransaction();
-    bool InTransaction() const { return TransactionDepth_ > 0; }
-    int TransactionDepth() const { return TransactionDepth_; }
+    void BeginTransaction(TTransactionKind kind = TTransactionKind::Deferred) REQUIRES(this);
+    void CommitTransaction() REQUIRES(this);
+    void RollbackTransaction() REQUIRES(this);
+    // Both take the connection lock for the read.
+    [[nodiscard]] bool InTransaction();
+    [[nodiscard]] int TransactionDepth();
 
     void Execute(std::string_view sql);
     // Execute and Query with bound parameters (?1, ?2, ... or ?), same error texts.
@@ -165,15 +182,15 @@ public:
     void SetWalMode(bool wal);
     std::string JournalMode();
     // Online copy into destPath keyed with this connection's Password; returns the last step result.
-    int BackupTo(const std::string& destPath,
-                 const std::function<void(long long total, long long remaining)>& progress,
-                 int pauseMs, int pagesPerStep);
+    [[nodiscard]] int BackupTo(const std::string& destPath,
+                               const std::function<void(long long total, long long remaining)>& progress,
+                               int pauseMs, int pagesPerStep);
 
     // The connection lock exists only while LockName is non-empty; Lock/Unlock do nothing otherwise.
     const std::string& LockName() const { return LockName_; }
     void SetLockName(const std::string& name);
-    void Lock();
-    void Unlock();
+    void Lock() ACQUIRE();
+    void Unlock() RELEASE();
 
     // Statement list (used by TSQLite3Statement).
     void AttachStatement(TSQLite3Statement* statement);
@@ -185,9 +202,10 @@ public:
 private:
     void Connect();
     void Disconnect();
-    int RunInternal(std::string_view sql);  // prepare, step once, finalize; result code
-    void EndTransaction(const char* sql);    // COMMIT or ROLLBACK at the outermost level
+    [[nodiscard]] int RunInternal(std::string_view sql);  // prepare, step once, finalize; result code
+    void EndTransaction(const char* sql) REQUIRES(this);  // COMMIT or ROLLBACK at the outermost level
     void RegisterCollations();
+    void ResetTransactionDepth();
 
     sqlite3* Handle_ = nullptr;
     std::string DatabaseName_;
@@ -196,18 +214,20 @@ private:
     int Flags_ = 0;
     bool UriFileName_ = false;
     int BusyTimeout_ = 0;
-    int TransactionDepth_ = 0;
+    int TransactionDepth_ GUARDED_BY(this) = 0;
     std::string LockName_;
     std::unique_ptr<std::recursive_mutex> ConnectionLock_;
+    // An engine mutex (which the analysis does not know) guards the statement list.
     sqlite3_mutex* ListMutex_ = nullptr;
     std::vector<TSQLite3Statement*> Statements_;
 };
 
 // Holds the connection lock for a scope (does nothing on a connection without a lock name).
-class TConnectionLockGuard {
+// Thread-safety: belongs to the thread that made it.
+class SCOPED_CAPABILITY TConnectionLockGuard {
 public:
-    explicit TConnectionLockGuard(TSQLite3DB& db) : Db_(db) { Db_.Lock(); }
-    ~TConnectionLockGuard() { Db_.Unlock(); }
+    explicit TConnectionLockGuard(TSQLite3DB& db) ACQUIRE(db) : Db_(db) { Db_.Lock(); }
+    ~TConnectionLockGuard() RELEASE() { Db_.Unlock(); }
     TConnectionLockGuard(const TConnectionLockGuard&) = delete;
     TConnectionLockGuard& operator=(const TConnectionLockGuard&) = delete;
 
@@ -217,10 +237,11 @@ private:
 
 // A read or write transaction held under the connection lock from begin to commit or rollback.
 // Destruction without Commit rolls back; errors of that rollback are swallowed.
-class TLockedTransaction {
+// Thread-safety: belongs to the thread that made it, which holds the connection lock while it lives.
+class SCOPED_CAPABILITY TLockedTransaction {
 public:
-    TLockedTransaction(TSQLite3DB& db, TTransactionKind kind);
-    ~TLockedTransaction();
+    TLockedTransaction(TSQLite3DB& db, TTransactionKind kind) ACQUIRE(db);
+    ~TLockedTransaction() RELEASE();
     TLockedTransaction(const TLockedTransaction&) = delete;
     TLockedTransaction& operator=(const TLockedTransaction&) = delete;
     void Commit();
@@ -231,6 +252,10 @@ private:
     bool Open_ = false;
 };
 
+// A prepared statement of one connection.
+// Thread-safety: one thread at a time; the connection's statement list (attach/detach) is guarded by
+// an engine mutex of the connection, so statements of one connection may be made and freed on
+// different threads.
 class TSQLite3Statement {
 public:
     TSQLite3Statement() = default;
@@ -249,9 +274,9 @@ public:
 
     void Prepare();
     void Unprepare();
-    bool Prepared() const { return Handle_ != nullptr; }
-    int Step();
-    int ExecuteOnce();
+    [[nodiscard]] bool Prepared() const { return Handle_ != nullptr; }
+    [[nodiscard]] int Step();
+    [[nodiscard]] int ExecuteOnce();
     void Reset();
     std::string SourceTableName() const;
     int ParamCount() const;

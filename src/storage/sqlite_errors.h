@@ -22,6 +22,7 @@ ESQLite3 StatementError(sqlite3* handle, const std::string& message, std::string
 // The fully expanded form of a file path, as the runtime's file errors name it.
 std::string ExpandedPath(const std::string& path);
 
+// Thread-safety: belongs to the thread that made it.
 struct TStatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -32,7 +33,7 @@ void BindParams(sqlite3* handle, sqlite3_stmt* statement, const TSqlParams& para
 
 // Prepares the whole text, steps its first statement once and finalizes it. The result is the
 // finalize code when non-zero, otherwise the step code with SQLITE_ROW and SQLITE_DONE counted as OK.
-int RunOnce(sqlite3* handle, std::string_view sql);
+[[nodiscard]] int RunOnce(sqlite3* handle, std::string_view sql);
 
 // Encrypts the plain database file at path with the key: the content is exported into a new keyed file
 // beside it, which then replaces the old file. A file that cannot be read without a key (an encrypted
@@ -42,6 +43,6 @@ std::string EncryptPlainFile(const std::string& path, int flags, const std::stri
                              const std::string& key);
 
 // Registers chinese_asc and chinese_desc on a connection; returns the engine's result code.
-int RegisterChineseCollations(sqlite3* handle);
+[[nodiscard]] int RegisterChineseCollations(sqlite3* handle);
 
 }  // namespace orvanta::sqlite_detail

@@ -14,6 +14,16 @@ void TSQLite3DB::BeginTransaction(TTransactionKind kind) {
     ++TransactionDepth_;
 }
 
+bool TSQLite3DB::InTransaction() {
+    TConnectionLockGuard guard(*this);
+    return TransactionDepth_ > 0;
+}
+
+int TSQLite3DB::TransactionDepth() {
+    TConnectionLockGuard guard(*this);
+    return TransactionDepth_;
+}
+
 void TSQLite3DB::CommitTransaction() { EndTransaction("COMMIT TRANSACTION;"); }
 
 void TSQLite3DB::RollbackTransaction() { EndTransaction("ROLLBACK TRANSACTION;"); }
@@ -44,6 +54,8 @@ void TSQLite3DB::SetLockName(const std::string& name) {
     }
 }
 
+// The lock exists or not for the whole time other threads share the connection (see SetLockName),
+// so a thread that found none to take finds none to leave.
 void TSQLite3DB::Lock() {
     if (ConnectionLock_) ConnectionLock_->lock();
 }

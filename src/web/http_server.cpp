@@ -139,27 +139,32 @@ std::string TRequestContext::SessionValue(const std::string& name) const {
 }
 
 void TConnectionCounter::Opened() {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     ++Count_;
     if (OnChange_) OnChange_(Count_);
     Changed_.notify_all();
 }
 
 void TConnectionCounter::Closed() {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     if (Count_ > 0) --Count_;
     if (OnChange_) OnChange_(Count_);
     Changed_.notify_all();
 }
 
 int TConnectionCounter::Count() const {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     return Count_;
 }
 
 bool TConnectionCounter::WaitForNone(std::chrono::milliseconds limit) {
-    std::unique_lock lock(Mutex_);
-    return Changed_.wait_for(lock, limit, [this] { return Count_ == 0; });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    TMutexLock lock(Mutex_);
+    // The loop instead of a predicate keeps the read of Count_ where the analysis sees the lock held.
+    while (Count_ != 0) {
+        if (Changed_.wait_until(lock, deadline) == std::cv_status::timeout) return Count_ == 0;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,20 +194,25 @@ THttpSeverBase::~THttpSeverBase() {
 }
 
 bool THttpSeverBase::IsActive() const {
-    std::lock_guard lock(ServiceMutex_);
+    TMutexLock lock(ServiceMutex_);
     return Listener_ != nullptr;
 }
 
 void THttpSeverBase::SetListenParams(const std::string& address, int port, long long sessionTimeoutMs) {
-    std::lock_guard lock(ServiceMutex_);
+    TMutexLock lock(ServiceMutex_);
     if (Listener_) return;
     Address_ = address;
     Port_ = port;
     Sessions_.SetTimeout(std::chrono::milliseconds(sessionTimeoutMs));
 }
 
+std::string THttpSeverBase::Address() const {
+    TMutexLock lock(ServiceMutex_);
+    return Address_;
+}
+
 int THttpSeverBase::Port() const {
-    std::lock_guard lock(ServiceMutex_);
+    TMutexLock lock(ServiceMutex_);
     return Listener_ ? Listener_->BoundPort : Port_;
 }
 
@@ -236,7 +246,7 @@ void THttpSeverBase::Listen() {
 void THttpSeverBase::StopListening() {
     std::unique_ptr<TListener> listener;
     {
-        std::lock_guard lock(ServiceMutex_);
+        TMutexLock lock(ServiceMutex_);
         listener = std::move(Listener_);
     }
     if (!listener) return;
@@ -259,7 +269,7 @@ bool THttpSeverBase::StartService() {
             State_.WebService->ResetTemplate();
             State_.WebService->PrepareSite();
         }
-        std::lock_guard lock(ServiceMutex_);
+        TMutexLock lock(ServiceMutex_);
         Listen();
         return Listener_ != nullptr;
     } catch (const Poco::Exception& e) {

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/thread_annotations.h"
 
 #include "web/service_state.h"
 #include "web/request_params.h"
@@ -24,6 +25,7 @@ class HTTPServerResponse;
 namespace orvanta {
 
 // Everything a handler needs about one request.
+// Thread-safety: belongs to the connection thread that serves the request.
 struct TRequestContext {
     Poco::Net::HTTPServerRequest& Request;
     Poco::Net::HTTPServerResponse& Response;
@@ -35,22 +37,29 @@ struct TRequestContext {
 };
 
 // Open connections being served; StopService waits on it until the last one has ended.
+// Thread-safety: every call from any thread; Mutex_ guards the count, and OnChange_ (fixed at
+// construction) is called under it, so the counts it hears arrive in order.
 class TConnectionCounter {
 public:
     explicit TConnectionCounter(std::function<void(int)> onChange) : OnChange_(std::move(onChange)) {}
-    void Opened();
-    void Closed();
-    int Count() const;
+    void Opened() EXCLUDES(Mutex_);
+    void Closed() EXCLUDES(Mutex_);
+    int Count() const EXCLUDES(Mutex_);
     // Waits until no connection is open or the limit passes; true when none is open.
-    bool WaitForNone(std::chrono::milliseconds limit);
+    [[nodiscard]] bool WaitForNone(std::chrono::milliseconds limit) EXCLUDES(Mutex_);
 
 private:
-    mutable std::mutex Mutex_;
-    std::condition_variable Changed_;
-    int Count_ = 0;
-    std::function<void(int)> OnChange_;
+    mutable TMutex Mutex_;
+    std::condition_variable_any Changed_;
+    int Count_ GUARDED_BY(Mutex_) = 0;
+    const std::function<void(int)> OnChange_;
 };
 
+// Thread-safety: StartService, StopService and SetListenParams are called by one controlling thread
+// (the host's or the console's) and ServiceMutex_ guards what they change (the listener, the address
+// and the port), so IsActive, Port and Address may be asked from any thread. HandleRequest runs on
+// the connection threads; what it touches is the thread-safe session store, the state's log and
+// snapshots, and the main database through its connection lock.
 class THttpSeverBase {
 public:
     inline static const char* const kRoutedServerName = "Brenwick Orvanta Server";
@@ -63,16 +72,16 @@ public:
     THttpSeverBase(const THttpSeverBase&) = delete;
     THttpSeverBase& operator=(const THttpSeverBase&) = delete;
 
-    bool IsActive() const;
+    [[nodiscard]] bool IsActive() const EXCLUDES(ServiceMutex_);
     // Ignored while listening. An empty address listens on every local IPv4 address.
-    void SetListenParams(const std::string& address, int port, long long sessionTimeoutMs);
-    bool StartService();
-    bool StopService();
+    void SetListenParams(const std::string& address, int port, long long sessionTimeoutMs) EXCLUDES(ServiceMutex_);
+    [[nodiscard]] bool StartService() EXCLUDES(ServiceMutex_);
+    [[nodiscard]] bool StopService() EXCLUDES(ServiceMutex_);
     // Whether an IPv4 stream socket can be bound to the address (empty = all) and port.
-    static bool PortAvailable(const std::string& address, int port, TLogFile* log);
+    [[nodiscard]] static bool PortAvailable(const std::string& address, int port, TLogFile* log);
     // The port being listened on while active (useful after binding port 0), else the configured one.
-    int Port() const;
-    const std::string& Address() const { return Address_; }
+    int Port() const EXCLUDES(ServiceMutex_);
+    std::string Address() const EXCLUDES(ServiceMutex_);
     int OpenConnections() const { return Counter_->Count(); }
 
     TSessionStore& Sessions() { return Sessions_; }
@@ -81,7 +90,7 @@ public:
     // Reply writer of every routed reply: content type, GB18030 body, navigation in page mode.
     void WriteResponse(const std::string& text, bool pageMode, TRequestContext& context);
     std::string FillNavigation(const std::string& text, const TRequestContext& context) const;
-    static bool IsOnline(const TRequestContext& context);
+    [[nodiscard]] static bool IsOnline(const TRequestContext& context);
 
     // Called by the request handler on the connection's thread.
     void HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
@@ -90,28 +99,29 @@ protected:
     virtual void DoCommandGet(TRequestContext& context) = 0;
     virtual void DoException(const std::string& message) = 0;
     // Stops accepting, lets running requests finish, closes idle connections and waits for them.
-    void StopListening();
+    void StopListening() EXCLUDES(ServiceMutex_);
 
     TServiceState& State_;
 
 private:
     struct TListener;
-    void Listen();
+    void Listen() REQUIRES(ServiceMutex_);
 
-    std::string Address_;
-    int Port_ = 80;
+    mutable TMutex ServiceMutex_;
+    std::string Address_ GUARDED_BY(ServiceMutex_);
+    int Port_ GUARDED_BY(ServiceMutex_) = 80;
     TSessionStore Sessions_;
-    std::shared_ptr<TConnectionCounter> Counter_;
-    std::unique_ptr<TListener> Listener_;
-    mutable std::mutex ServiceMutex_;
+    std::shared_ptr<TConnectionCounter> Counter_;  // set by the constructor, then only read
+    std::unique_ptr<TListener> Listener_ GUARDED_BY(ServiceMutex_);
 };
 
 // The host of the class-scoring site: routes requests (router.cpp) and logs escaped errors.
+// Thread-safety: as THttpSeverBase; the route table is a constant built once.
 class THttpServerClassMark : public THttpSeverBase {
 public:
     THttpServerClassMark(TServiceState& state, bool trackConnections);
     ~THttpServerClassMark() override;
-    bool TrackConnections() const { return TrackConnections_; }
+    [[nodiscard]] bool TrackConnections() const { return TrackConnections_; }
 
 protected:
     void DoCommandGet(TRequestContext& context) override;

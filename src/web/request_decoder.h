@@ -20,6 +20,7 @@ inline constexpr std::size_t kMaxRequestBody = 1024 * 1024;
 void DecodeFormPairs(std::string_view encoded, TRequestParams& params);
 
 // The raw request target split into its percent-decoded path and its raw query.
+// Thread-safety: a plain value.
 struct TRequestTarget {
     std::string Path;
     std::string Query;
@@ -28,11 +29,11 @@ TRequestTarget SplitRequestTarget(std::string_view target);
 
 // True for the form content type (and for a body without any content type, as browsers never
 // send one for a form but simple clients sometimes do).
-bool IsFormContentType(std::string_view contentType);
+[[nodiscard]] bool IsFormContentType(std::string_view contentType);
 
 enum class TBodyReadResult { Ok, TooLarge };
 // Reads a body of the declared length (-1 when unknown, e.g. chunked) up to limit bytes.
 // TooLarge when the declared length or the data exceeds the limit; body then holds a prefix only.
-TBodyReadResult ReadLimitedBody(std::istream& in, long long declaredLength, std::size_t limit, std::string& body);
+[[nodiscard]] TBodyReadResult ReadLimitedBody(std::istream& in, long long declaredLength, std::size_t limit, std::string& body);
 
 }  // namespace orvanta

@@ -8,16 +8,17 @@
 
 namespace orvanta {
 
+// Thread-safety: a plain value, owned by one request's thread.
 class TRequestParams {
 public:
     void Add(std::string name, std::string value) { Items_.emplace_back(std::move(name), std::move(value)); }
-    bool Empty() const { return Items_.empty(); }
+    [[nodiscard]] bool Empty() const { return Items_.empty(); }
     std::size_t Count() const { return Items_.size(); }
     const std::vector<std::pair<std::string, std::string>>& Items() const { return Items_; }
 
     // First value of the name (names match without regard to ASCII letter case); nullptr when absent.
     const std::string* Find(std::string_view name) const;
-    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+    [[nodiscard]] bool Has(std::string_view name) const { return Find(name) != nullptr; }
     // First value, or empty text when absent.
     std::string Value(std::string_view name) const;
     // Every value of the name, in request order.

@@ -104,7 +104,9 @@ const std::vector<TRoute>& RouteTable() {
          }},
         {{"default.htm", "default.html", "home.htm", "home.html"},
          [](auto& host, auto& context) {
-             if (host.State().MainDb->QueryInt64Safe("select Count(*) from Class") != 0)
+             // A count that cannot be read is a storage error like any other (logged, HTTP 500), not
+             // a school without classes.
+             if (host.State().MainDb->Connection().QueryInt64Locked("select Count(*) from Class") != 0)
                  Page(host, context, Service(host).HomePage());
              else
                  Redirect(context, "About.htm");

@@ -21,6 +21,6 @@ std::string ContentTypeForFile(const std::filesystem::path& file);
 
 // A user name is refused ("204") when it holds one of the reserved single characters or an SQL
 // keyword as a whole word (letter case ignored).
-bool IsRefusedUserName(std::string_view userName);
+[[nodiscard]] bool IsRefusedUserName(std::string_view userName);
 
 }  // namespace orvanta

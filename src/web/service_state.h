@@ -20,6 +20,9 @@ namespace orvanta {
 class TWebService;
 class THttpServerClassMark;
 
+// Thread-safety: the host builds and frees every member on its own thread while no request runs; while the
+// service runs the flags are atomics, the log, snapshots, session store and databases lock for themselves,
+// and the rest is read-only.
 struct TServiceState {
     TServiceState();
     ~TServiceState();
@@ -43,7 +46,8 @@ struct TServiceState {
     std::unique_ptr<THttpServerClassMark> Server;
 
     // Told on a connection thread whenever the connection count changes (the console queues it to
-    // its own thread).
+    // its own thread). Connection threads read it without a lock: set it only while the service is
+    // stopped.
     std::function<void(int)> OnConnectionCount;
 
     std::filesystem::path WebFolder() const { return AppFolder / "Web"; }

@@ -12,12 +12,12 @@ constexpr auto kPurgeInterval = std::chrono::seconds(30);
 }  // namespace
 
 void TSessionStore::SetTimeout(std::chrono::milliseconds timeout) {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     Timeout_ = timeout.count() < 0 ? std::chrono::milliseconds(0) : timeout;
 }
 
 std::chrono::milliseconds TSessionStore::Timeout() const {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     return Timeout_;
 }
 
@@ -37,7 +37,7 @@ void TSessionStore::PurgeLocked(TClock::time_point now) {
 }
 
 std::optional<TSessionStore::TValues> TSessionStore::Touch(const std::string& id) {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     auto now = TClock::now();
     PurgeLocked(now);
     auto it = Sessions_.find(id);
@@ -52,7 +52,7 @@ std::optional<TSessionStore::TValues> TSessionStore::Touch(const std::string& id
 
 std::string TSessionStore::Create(TValues values) {
     std::string id = NewSessionId();
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     auto now = TClock::now();
     PurgeLocked(now);
     Sessions_[id] = TSession{std::move(values), now};
@@ -60,7 +60,7 @@ std::string TSessionStore::Create(TValues values) {
 }
 
 bool TSessionStore::SetValue(const std::string& id, const std::string& name, const std::string& value) {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     auto now = TClock::now();
     auto it = Sessions_.find(id);
     if (it == Sessions_.end()) return false;
@@ -74,12 +74,12 @@ bool TSessionStore::SetValue(const std::string& id, const std::string& name, con
 }
 
 void TSessionStore::Remove(const std::string& id) {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     Sessions_.erase(id);
 }
 
 std::size_t TSessionStore::Count() {
-    std::lock_guard lock(Mutex_);
+    TMutexLock lock(Mutex_);
     LastPurge_ = {};
     PurgeLocked(TClock::now());
     return Sessions_.size();

@@ -5,30 +5,34 @@
 
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "base/thread_annotations.h"
+
 namespace orvanta {
 
+// Thread-safety: every public call may come from any thread; Mutex_ guards the sessions, the time-out
+// and the time of the last sweep, and each call holds it for its whole work (values are copied out).
 class TSessionStore {
 public:
     static constexpr const char* kCookieName = "OrvantaSession";
     using TValues = std::map<std::string, std::string>;
 
-    void SetTimeout(std::chrono::milliseconds timeout);
-    std::chrono::milliseconds Timeout() const;
+    void SetTimeout(std::chrono::milliseconds timeout) EXCLUDES(Mutex_);
+    std::chrono::milliseconds Timeout() const EXCLUDES(Mutex_);
 
     // The values of the live session with this id, renewing its idle time; nothing when there is no
     // such session or it has expired.
-    std::optional<TValues> Touch(const std::string& id);
+    std::optional<TValues> Touch(const std::string& id) EXCLUDES(Mutex_);
     // A new session holding values; returns its id.
-    std::string Create(TValues values);
+    std::string Create(TValues values) EXCLUDES(Mutex_);
     // Sets one value of a live session; false when the session does not exist (any more).
-    bool SetValue(const std::string& id, const std::string& name, const std::string& value);
-    void Remove(const std::string& id);
-    std::size_t Count();
+    [[nodiscard]] bool SetValue(const std::string& id, const std::string& name, const std::string& value)
+        EXCLUDES(Mutex_);
+    void Remove(const std::string& id) EXCLUDES(Mutex_);
+    std::size_t Count() EXCLUDES(Mutex_);
 
     // 32 lower-case hex digits from the system's cryptographic random source.
     static std::string NewSessionId();
@@ -41,13 +45,13 @@ private:
         TValues Values;
         TClock::time_point LastUse;
     };
-    bool ExpiredLocked(const TSession& session, TClock::time_point now) const;
-    void PurgeLocked(TClock::time_point now);
+    [[nodiscard]] bool ExpiredLocked(const TSession& session, TClock::time_point now) const REQUIRES(Mutex_);
+    void PurgeLocked(TClock::time_point now) REQUIRES(Mutex_);
 
-    mutable std::mutex Mutex_;
-    std::unordered_map<std::string, TSession> Sessions_;
-    std::chrono::milliseconds Timeout_{3600000};
-    TClock::time_point LastPurge_{};
+    mutable TMutex Mutex_;
+    std::unordered_map<std::string, TSession> Sessions_ GUARDED_BY(Mutex_);
+    std::chrono::milliseconds Timeout_ GUARDED_BY(Mutex_){3600000};
+    TClock::time_point LastPurge_ GUARDED_BY(Mutex_){};
 };
 
 }  // namespace orvanta

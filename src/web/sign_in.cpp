@@ -54,7 +54,8 @@ std::string SignIn(THttpSeverBase& host, TRequestContext& context, bool app) {
 
 void SignOut(THttpSeverBase& host, TRequestContext& context) {
     if (context.SessionId.empty()) return;
-    host.Sessions().SetValue(context.SessionId, "Status", "Offline");
+    // A session that expired meanwhile is signed out already: there is nothing left to mark.
+    (void)host.Sessions().SetValue(context.SessionId, "Status", "Offline");
     if (context.Session) (*context.Session)["Status"] = "Offline";
 }
 

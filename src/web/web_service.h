@@ -3,14 +3,19 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/thread_annotations.h"
 #include "web/service_state.h"
 #include "web/request_params.h"
 
 namespace orvanta {
 
+// Thread-safety: the site texts (pages, titles, folders, template) are written by ResetTemplate and
+// PrepareSite only while the service is stopped, and read by the connection threads while it runs.
+// NavMutex_ guards the two navigation bars, which BuildNavBars may replace while requests read them.
+// The builders may run on several connection threads at once; SaveClassMarks needs the main
+// database's connection lock held by its caller.
 class TWebService {
 public:
     TWebService(TServiceState& state, std::string templateName);
@@ -18,7 +23,7 @@ public:
     // --- Site (pages, navigation, static files) ---
     void ResetTemplate();
     void PrepareSite();
-    void BuildNavBars();
+    void BuildNavBars() EXCLUDES(NavMutex_);
     void LoadPages();
     void ApplyTitles();
     std::string LoadPageText(const std::string& fileName);
@@ -26,8 +31,8 @@ public:
     std::filesystem::path ResolveStaticFile(const std::string& path) const;
     static std::string WrapHtmlPage(const std::string& title, const std::string& body);
 
-    std::shared_ptr<const std::string> NavSignedIn() const;
-    std::shared_ptr<const std::string> NavSignedOut() const;
+    std::shared_ptr<const std::string> NavSignedIn() const EXCLUDES(NavMutex_);
+    std::shared_ptr<const std::string> NavSignedOut() const EXCLUDES(NavMutex_);
     // Served page texts (titled); empty until PrepareSite.
     const std::string& HomePage() const { return DefaultPage_; }
     const std::string& ClassMarkPage() const { return ClassMarkPage_; }
@@ -59,9 +64,9 @@ private:
     std::filesystem::path WebFolder_;
     std::filesystem::path TemplateFolder_;
 
-    mutable std::mutex NavMutex_;
-    std::shared_ptr<const std::string> NavSignedIn_;
-    std::shared_ptr<const std::string> NavSignedOut_;
+    mutable TMutex NavMutex_;
+    std::shared_ptr<const std::string> NavSignedIn_ GUARDED_BY(NavMutex_);
+    std::shared_ptr<const std::string> NavSignedOut_ GUARDED_BY(NavMutex_);
 
     std::string DefaultPage_, LoginPage_, RegisterPage_, UserInfoPage_, ClassMarkPage_, AboutPage_;
     std::string AboutTitled_, LoginTitled_, RegisterTitled_;

@@ -98,18 +98,18 @@ void TWebService::BuildNavBars() {
         "<a href=\"/\"><img src=\"Home.gif\" Border=\"0\"></a><a href=\"ClassMark.htm\"><img src=\"ClassMark.gif\" "
         "Border=\"0\"></a><a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a>");
     auto out = std::make_shared<const std::string>(std::move(signedOut));
-    std::lock_guard lock(NavMutex_);
+    TMutexLock lock(NavMutex_);
     NavSignedIn_ = std::move(in);
     NavSignedOut_ = std::move(out);
 }
 
 std::shared_ptr<const std::string> TWebService::NavSignedIn() const {
-    std::lock_guard lock(NavMutex_);
+    TMutexLock lock(NavMutex_);
     return NavSignedIn_;
 }
 
 std::shared_ptr<const std::string> TWebService::NavSignedOut() const {
-    std::lock_guard lock(NavMutex_);
+    TMutexLock lock(NavMutex_);
     return NavSignedOut_;
 }
 

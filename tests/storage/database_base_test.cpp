@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "base/program_log.h"
@@ -17,9 +18,7 @@ class DatabaseBaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log = std::make_unique<TLogFile>(Dir / "Log", "orvanta-test");
-        TStorageFrontEnd frontEnd;
-        frontEnd.ShowError = [this](const std::string& message) { Errors.push_back(message); };
-        Db = std::make_unique<TSqliteDataBase>((Dir / "Main.db").string(), 1000, "MutexTest", kKey, Log.get(), frontEnd);
+        Db = std::make_unique<TSqliteDataBase>((Dir / "Main.db").string(), 1000, "MutexTest", kKey, Log.get());
         ASSERT_TRUE(Db->ExecuteBatch({
             "Create Table DBVersion ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Name] VARCHAR(20), [UpdateDate] REAL);",
             "Create Table Grade ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Name] VARCHAR(20));",
@@ -29,6 +28,13 @@ protected:
         }));
     }
     std::string LogText() const { return test::ReadLogFolder(Dir / "Log"); }
+    // What the console would show: a refused file's message is kept in Errors.
+    bool Validate(const std::filesystem::path& path) {
+        TStorageResult result = Db->ValidateFile(path.string(), "Orvanta");
+        EXPECT_EQ(result.Ok, result.Message.empty());
+        if (!result) Errors.push_back(result.Message);
+        return result.Ok;
+    }
 
     test::TTempDir Dir;
     std::unique_ptr<TLogFile> Log;
@@ -68,24 +74,59 @@ TEST_F(DatabaseBaseTest, BatchRollsBackWhenTheThirdStatementFails) {
 }
 
 TEST_F(DatabaseBaseTest, ClearDataKeepsDBVersionAndResetsAutoincrement) {
-    ASSERT_TRUE(Db->ClearData());
+    ASSERT_TRUE(Db->ClearData().Ok);
     EXPECT_EQ(Db->QueryInt64Safe("Select count(*) From Grade"), 0);
     EXPECT_EQ(Db->QueryInt64Safe("Select count(*) From DBVersion"), 1);
     ASSERT_TRUE(Db->ExecuteSafe("Insert Into Grade (Name) Values (\"新\")"));
     EXPECT_EQ(Db->QueryInt64Safe("Select ID From Grade"), 1);
 }
 
+TEST_F(DatabaseBaseTest, ClearDataReturnsWhyItFailed) {
+    struct TCase {
+        const char* File;
+        std::function<void(TSQLite3DB&)> Prepare;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"empty.db", [](TSQLite3DB&) {}, "数据库 \"" + (Dir / "empty.db").string() + "\" 中没有数据表。"},
+        {"kept.db",
+         [](TSQLite3DB& db) {
+             // The second table refuses the delete, so the first one's delete is rolled back too.
+             db.Execute("Create Table Grade ([Name] TEXT)");
+             db.Execute("Insert Into Grade Values ('一年级')");
+             db.Execute("Create Table Note ([T] TEXT)");
+             db.Execute("Insert Into Note Values ('keep')");
+             db.Execute("Create Trigger NoDelete Before Delete On Note Begin Select Raise(Abort, 'kept'); End");
+         },
+         "SQLite3 Error 19 - kept"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        TSqliteDataBase db((Dir / c.File).string(), 1000, "", kKey, Log.get());
+        c.Prepare(db.Connection());
+        const TStorageResult result = db.ClearData();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message, c.Message);
+        EXPECT_FALSE(db.Connection().InTransaction());
+        if (std::string(c.File) == "kept.db") {
+            EXPECT_EQ(db.Connection().QueryInt64("Select count(*) From Grade"), 1);
+            EXPECT_NE(LogText().find(c.Message), std::string::npos);
+        }
+    }
+}
+
 TEST_F(DatabaseBaseTest, BackupValidateAndCompactInWalMode) {
     Db->Connection().SetWalMode(true);
     const auto copy = Dir / "copy.db";
-    int hidden = 0;
-    TStorageFrontEnd frontEnd;
-    frontEnd.ShowError = [this](const std::string& message) { Errors.push_back(message); };
-    frontEnd.HideProgress = [&](const std::string&) { ++hidden; };
-    Db->SetFrontEnd(frontEnd);
-
-    ASSERT_TRUE(Db->BackupToFile(copy.string()));
-    EXPECT_EQ(hidden, 1);
+    std::vector<std::pair<long long, long long>> steps;
+    const TStorageResult backup =
+        Db->BackupToFile(copy.string(), [&](long long done, long long total) { steps.emplace_back(done, total); });
+    ASSERT_TRUE(backup.Ok) << backup.Message;
+    EXPECT_TRUE(backup.Message.empty());
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.front(), std::make_pair(0LL, 0LL));  // told before the copy starts
+    EXPECT_GT(steps.back().second, 0);
+    EXPECT_EQ(steps.back().first, steps.back().second);  // and once every page is copied
     EXPECT_EQ(Db->Connection().JournalMode(), "wal");
     EXPECT_FALSE(test::HasPlainSqliteHeader(copy));
     {
@@ -94,13 +135,15 @@ TEST_F(DatabaseBaseTest, BackupValidateAndCompactInWalMode) {
         EXPECT_EQ(reader.JournalMode(), "delete");
         EXPECT_EQ(reader.QueryInt64("Select count(*) From Grade"), 2);
     }
-    EXPECT_TRUE(Db->ValidateFile(copy.string(), "Orvanta"));
+    EXPECT_TRUE(Validate(copy));
     EXPECT_TRUE(Errors.empty());
 
-    EXPECT_FALSE(Db->BackupToFile((Dir / "no/folder/copy.db").string()));
+    const TStorageResult refused = Db->BackupToFile((Dir / "no/folder/copy.db").string());
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.Message, "SQLite3 Error 14 - unable to open database file");
     EXPECT_EQ(Db->Connection().JournalMode(), "wal");
 
-    ASSERT_TRUE(Db->Compact());
+    ASSERT_TRUE(Db->Compact().Ok);
     EXPECT_EQ(Db->Connection().JournalMode(), "wal");
     EXPECT_EQ(Db->QueryInt64Safe("Select count(*) From Grade"), 2);
     EXPECT_EQ(Db->Connection().LockName(), "MutexTest");
@@ -115,20 +158,20 @@ TEST_F(DatabaseBaseTest, ValidateFileTellsWhyAFileIsRefused) {
         misc.Execute("Insert Into DBVersion Values (1, 'Orvanta', 1)");
         misc.Execute("Insert Into DBVersion Values (2, 'Misc', 2)");
     }
-    EXPECT_FALSE(Db->ValidateFile(other.string(), "Orvanta"));
+    EXPECT_FALSE(Validate(other));
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0], "数据库文件 \"" + other.string() + "\" 非法。");
 
     const auto text = Dir / "notes.db";
     test::WriteFile(text, std::string(2048, 'n'));
-    EXPECT_FALSE(Db->ValidateFile(text.string(), "Orvanta"));
+    EXPECT_FALSE(Validate(text));
     ASSERT_EQ(Errors.size(), 2u);
     EXPECT_EQ(Errors[1], "数据库文件 \"" + text.string() +
                              "\" 非法：\r\nSQLite3 Error 26 - file is encrypted or is not a database");
     EXPECT_NE(LogText().find("file is encrypted or is not a database"), std::string::npos);
 
     const auto missing = Dir / "missing.db";
-    EXPECT_FALSE(Db->ValidateFile(missing.string(), "Orvanta"));
+    EXPECT_FALSE(Validate(missing));
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(Errors.back(), "数据库文件 \"" + missing.string() + "\" 非法：\r\nCannot open file " + missing.string());
 
@@ -140,7 +183,7 @@ TEST_F(DatabaseBaseTest, ValidateFileTellsWhyAFileIsRefused) {
         db.Execute("Create Table DBVersion ([Name] VARCHAR(20), [UpdateDate] REAL)");
         db.Execute("Insert Into DBVersion Values ('Orvanta', 1)");
     }
-    EXPECT_TRUE(Db->ValidateFile(plain.string(), "Orvanta"));
+    EXPECT_TRUE(Validate(plain));
     EXPECT_FALSE(test::HasPlainSqliteHeader(plain));
 }
 

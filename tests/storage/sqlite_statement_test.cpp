@@ -59,7 +59,7 @@ TEST_F(SqliteStatementTest, LifecycleErrorsAndDisconnect) {
     };
     const Case unprepared[] = {
         {[&] { statement.Prepare(); }, "Missing dabatase"},
-        {[&] { statement.Step(); }, "Cannot perform this operation on a closed statement"},
+        {[&] { (void)statement.Step(); }, "Cannot perform this operation on a closed statement"},
         {[&] { statement.ColumnCount(); }, "Cannot perform this operation on a closed statement"},
     };
     for (const auto& testCase : unprepared) {
@@ -89,7 +89,7 @@ TEST_F(SqliteStatementTest, LifecycleErrorsAndDisconnect) {
         EXPECT_STREQ(error.what(), "Cannot perform this operation on an open statement");
     }
     EXPECT_EQ(statement.ExecuteOnce(), SQLITE_DONE);
-    EXPECT_THROW(statement.ExecuteOnce(), ESQLite3) << "the second insert breaks the key";
+    EXPECT_THROW((void)statement.ExecuteOnce(), ESQLite3) << "the second insert breaks the key";
 
     Db.Close();
     EXPECT_FALSE(statement.Prepared());

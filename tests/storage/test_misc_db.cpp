@@ -140,6 +140,22 @@ TEST_F(MiscDbTest, CreateSchemaOnAFilledFileStartsOver) {
     EXPECT_EQ(db->Connection().QueryInt64("select min(WebPageID) from WebPage;"), 1);
 }
 
+TEST_F(MiscDbTest, AFailedSchemaBatchIsLoggedTheSeedStillRunsAndTheFirstErrorRaises) {
+    auto db = Open();
+    // A view where the version table belongs: dropping it as a table fails, so does the seed insert.
+    db->Connection().Execute("create view DBVersion as select 1 as Name;");
+    try {
+        db->CreateSchema();
+        ADD_FAILURE() << "CreateSchema did not raise";
+    } catch (const orvanta::ESQLite3& error) {
+        EXPECT_EQ(std::string(error.what()), "SQLite3 Error 1 - use DROP VIEW to delete view DBVersion");
+    }
+    const std::string log = orvanta::test::ReadFile(Dir / "Log" / fs::directory_iterator(Dir / "Log")->path().filename());
+    EXPECT_NE(log.find("use DROP VIEW to delete view DBVersion"), std::string::npos);
+    EXPECT_NE(log.find("cannot modify DBVersion because it is a view"), std::string::npos);
+    EXPECT_FALSE(db->Connection().InTransaction());
+}
+
 TEST_F(MiscDbTest, MissingPagesReadAsEmptyText) {
     auto db = Open();
     // No tables yet: the read fails inside, is logged, and yields an empty text.

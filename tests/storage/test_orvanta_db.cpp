@@ -1,6 +1,7 @@
 // The main database: schema and seed rows, the loaders of the domain lists, promotion, class data.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "base/program_log.h"
@@ -125,7 +126,7 @@ TEST_F(MainDatabase, PromotionMovesOrRetiresEveryActiveClassOnce) {
     const int unknownGrade = AddClass(99, 1, "无年级");
     TDomainLists lists;
     Db->LoadDomainLists(lists);
-    Db->PromoteClasses(*lists.Grades.Get(), *lists.SchoolSystems.Get());
+    EXPECT_TRUE(Db->PromoteClasses(*lists.Grades.Get(), *lists.SchoolSystems.Get()));
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::string id = std::to_string(ids[i]);
         EXPECT_EQ(Int("select GradeID from Class where ClassID=" + id), cases[i].ExpectedGrade) << cases[i].Grade;
@@ -162,6 +163,19 @@ TEST_F(MainDatabase, UnsafeClassDataLoadRaises) {
     EXPECT_THROW(Db->LoadClassData(1, false, data), ESQLite3);
     EXPECT_NO_THROW(Db->LoadClassData(1, true, data));
     EXPECT_EQ(data.ClassID, 0);
+}
+
+TEST_F(MainDatabase, ReadsWithoutANeutralAnswerRaiseOnAFailedQuery) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TDBOrvanta&)> Read;
+    };
+    const TCase cases[] = {
+        {"annual record", [](TDBOrvanta& db) { TAnnualData annual; db.LoadAnnual(1, annual); }},
+        {"week selector", [](TDBOrvanta& db) { (void)db.WeekCombo(TDate(2024, 9, 2)); }},
+    };
+    Db->Connection().Execute("drop table Annual");
+    for (const TCase& c : cases) EXPECT_THROW(c.Read(*Db), ESQLite3) << c.Name;
 }
 
 TEST_F(MainDatabase, AnnualRecordConvertsJulianDays) {

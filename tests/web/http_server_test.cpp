@@ -210,6 +210,9 @@ TEST_F(THttpServerTest, ConnectionCountFollowsOpenConnections) {
     EXPECT_EQ(highest, kClients);
     for (auto& client : clients) client.close();
     EXPECT_TRUE(WaitUntil([&] { return State().ConnectionCount == 0; })) << State().ConnectionCount;
+    // The last connection thread may still be inside the listener after publishing 0: only a stopped
+    // service has no thread left that could call it while it is replaced.
+    EXPECT_TRUE(Server().StopService());
     State().OnConnectionCount = nullptr;
 }
 

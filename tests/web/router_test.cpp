@@ -56,6 +56,19 @@ TEST_F(TRouterTest, HomeRedirectsToAboutWhileThereAreNoClasses) {
     }
 }
 
+TEST_F(TRouterTest, HomeAnswersAStorageErrorWithServerErrorNotWithTheAboutPage) {
+    State().MainDb->Connection().Execute("drop table Class");
+    for (const std::string target : {"/", "/Default.htm", "/home.html"}) {
+        THttpReply reply = Get(target);
+        EXPECT_EQ(reply.Status, 500) << target;
+        EXPECT_EQ(reply.Header("location"), "") << target;
+        EXPECT_EQ(reply.Bytes, "500 Internal Server Error") << target;
+    }
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(State().AppFolder / "Log")) log += ReadFile(entry.path());
+    EXPECT_NE(log.find("no such table: Class"), std::string::npos);
+}
+
 TEST_F(TRouterTest, HomePageWithClassesAndTheOtherPagesAreTitledAndFilled) {
     School.AddClass(1, 1, "一班");
     std::string today = TDate::Today().Chinese() + " " + DayName(TDate::Today());

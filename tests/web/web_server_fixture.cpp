@@ -79,7 +79,9 @@ void TWebServerTest::SetUp() {
 }
 
 void TWebServerTest::TearDown() {
-    if (State().Server) State().Server->StopService();
+    if (State().Server) {
+        EXPECT_TRUE(State().Server->StopService());
+    }
 }
 
 void TWebServerTest::Restart(long long sessionTimeoutMs) {
