@@ -136,6 +136,10 @@ const std::vector<std::string>& TDBOrvanta::MarkIndexStatements() {
     // holds.
     static const std::vector<std::string> statements = {
         "CREATE INDEX IF NOT EXISTS [IX_Mark_CategoryID_CreateDate] ON [Mark] ([CategoryID],[CreateDate]);",
+        // The weekly table, the busiest page, reads one grade of one category: it then skips the other
+        // grades' marks instead of reading and dropping them.
+        "CREATE INDEX IF NOT EXISTS [IX_Mark_CategoryID_GradeID_CreateDate] ON [Mark] "
+        "([CategoryID],[GradeID],[CreateDate]);",
         "CREATE INDEX IF NOT EXISTS [IX_Mark_CreateDate] ON [Mark] ([CreateDate]);"};
     return statements;
 }

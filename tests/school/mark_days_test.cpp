@@ -110,6 +110,12 @@ TEST(MarkDaysPlan, DayAndRangeReadsUseTheCreateDateIndexes) {
     EXPECT_NE(byCategory.find("USING INDEX IX_Mark_CategoryID_CreateDate (CategoryID=? AND CreateDate>? AND CreateDate<?)"),
               std::string::npos)
         << byCategory;
+    const std::string oneGrade = plan("select ClassID,Period,Score,CreateDate from Mark where CategoryID=3 and GradeID=10 and " +
+                                      MarkDaysRange(day, day.AddDays(4)));
+    EXPECT_NE(oneGrade.find("USING INDEX IX_Mark_CategoryID_GradeID_CreateDate (CategoryID=? AND GradeID=? AND "
+                            "CreateDate>? AND CreateDate<?)"),
+              std::string::npos)
+        << oneGrade;
     const std::string anyCategory = plan("select count(*) from Mark where " + MarkDayCondition(day));
     EXPECT_NE(anyCategory.find("IX_Mark_CreateDate (CreateDate>? AND CreateDate<?)"), std::string::npos) << anyCategory;
 }
