@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "school/choices.h"
 #include "school/school_context.h"
 #include "storage/domain.h"
 
@@ -20,12 +21,6 @@ struct TScoreScale {
 };
 
 TScoreScale ScaleOf(const TScoreScheme& scheme);
-
-struct TCategoryChoice {
-    int CategoryID = 0;
-    std::string Name;
-    bool Visible = false;  // shown on the public pages
-};
 
 // A detail rule of a detailed category, scored on the scale of its own scheme.
 struct TScoringRule {

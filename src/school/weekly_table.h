@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "school/choices.h"
 #include "school/school_context.h"
 #include "school/week_marks.h"
 #include "storage/orvanta_db.h"
 
 namespace orvanta {
-
-struct TCategoryChoice {
-    int CategoryID = 0;
-    std::string Name;
-    bool Visibled = false;
-};
-
-struct TGradeChoice {
-    int GradeID = 0;
-    std::string Name;
-};
 
 struct TWeeklyTableRow {
     int ClassID = 0;

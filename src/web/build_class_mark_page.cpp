@@ -119,7 +119,7 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
                       "id=\"selCategory\" onchange=\"LoadClassMarkPage();return false;\">";
     for (const TCategoryChoice& choice : form.Categories)
         AppendOption(out, choice.CategoryID == form.CategoryID, std::to_string(choice.CategoryID),
-                     HtmlEscape(choice.Name) + (choice.Visible ? "" : "*"));
+                     HtmlEscape(choice.Name) + (choice.Visibled ? "" : "*"));
     if (form.Categories.empty()) out += "<option value=\"\">N/A</option>";
     out += "</select></td>";
 

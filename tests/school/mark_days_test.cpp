@@ -10,30 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "local_time_zone.h"
 #include "school_fixture.h"
 
 namespace orvanta {
 namespace {
-
-// Sets TZ for the test and restores the previous zone afterwards.
-class TTimeZone {
-public:
-    explicit TTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) Old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TTimeZone() {
-        if (Old_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", Old_.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string Old_;
-};
 
 std::set<long long> MarkIds(test::TSchoolFixture& school, const std::string& condition) {
     std::set<long long> ids;
@@ -45,7 +26,7 @@ std::set<long long> MarkIds(test::TSchoolFixture& school, const std::string& con
 class MarkDaysTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MarkDaysTest, ConditionsSelectExactlyTheRowsOfTheDateTests) {
-    TTimeZone zone(GetParam());
+    test::TLocalTimeZone zone(GetParam());
     test::TSchoolFixture school;
     const TDate first(2024, 3, 4);  // spans the March daylight-saving change of several zones
     // Marks at each stored midnight and around it: milliseconds, the half-millisecond the engine

@@ -11,6 +11,7 @@
 
 #include "school/app_scoring.h"
 #include "school/mark_submission.h"
+#include "local_time_zone.h"
 #include "school_fixture.h"
 
 namespace orvanta {
@@ -22,28 +23,6 @@ constexpr int kGrade8 = 11;
 constexpr int kGrade9 = 12;
 constexpr int kExercise = 1;    // 课间操, scored per day
 constexpr int kDiscipline = 7;  // 课堂纪律, scored per period
-
-// Runs the test body in another local time zone (a POSIX TZ text) and restores the process's own.
-class TTimeZone {
-public:
-    explicit TTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) Old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TTimeZone() {
-        if (Old_)
-            setenv("TZ", Old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    TTimeZone(const TTimeZone&) = delete;
-    TTimeZone& operator=(const TTimeZone&) = delete;
-
-private:
-    std::optional<std::string> Old_;
-};
 
 class ScoringFormTest : public ::testing::Test {
 protected:
@@ -82,7 +61,7 @@ TEST_F(ScoringFormTest, DayMarksFollowTheLocalDay) {
     School.ReloadLists();
 
     for (const char* zone : {"UTC0", "CST-8", "EST5EDT,M3.2.0,M11.1.0", "<+14>-14", "<-11>11"}) {
-        const TTimeZone timeZone(zone);
+        const test::TLocalTimeZone timeZone(zone);
         for (const char* day : {"2024-03-05", "2024-03-10", "2024-01-01"}) {
             SCOPED_TRACE(std::string(zone) + " " + day);
             School.Execute("delete from Mark");
@@ -179,7 +158,7 @@ TEST_F(ScoringFormTest, DetailedCategoryCarriesItsRulesWithTheirScales) {
     const TScoringForm form = Form(category, "2024-03-05");
     EXPECT_TRUE(form.Detailed);
     EXPECT_EQ(form.Categories.back().CategoryID, category) << "hidden categories come last";
-    EXPECT_FALSE(form.Categories.back().Visible);
+    EXPECT_FALSE(form.Categories.back().Visibled);
     ASSERT_EQ(form.Rules.size(), 2u);
     EXPECT_TRUE(form.Rules[0].HasScheme);
     EXPECT_EQ(form.Rules[0].ControlType, 1);

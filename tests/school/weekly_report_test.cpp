@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "local_time_zone.h"
 #include "school_fixture.h"
 
 namespace orvanta {
@@ -26,27 +27,6 @@ constexpr int kEyes = 2;        // 眼保健操, scored per day
 constexpr int kDiscipline = 7;  // 课堂纪律, scored per period
 
 TDate Day(const std::string& text) { return *TDate::Parse(text); }
-
-// The process's local time zone switched to a POSIX rule (no zone files needed) for one scope; the
-// engine's "localtime" and LocalDayOf both follow it.
-class TLocalZone {
-public:
-    explicit TLocalZone(const char* rule) {
-        if (const char* old = std::getenv("TZ")) Old_ = old;
-        setenv("TZ", rule, 1);
-        tzset();
-    }
-    ~TLocalZone() {
-        if (Old_)
-            setenv("TZ", Old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> Old_;
-};
 
 class WeeklyReportTest : public ::testing::Test {
 protected:
@@ -145,7 +125,7 @@ TEST_F(WeeklyAveragesTest, EqualOneAverageQueryPerCellInEveryZoneAndWeekLength) 
     // the Sunday before the second week: west of Greenwich the engine's local day of a date is the day
     // before.
     for (const char* zone : {"UTC0", "CST-8", "EST5EDT,M3.2.0,M11.1.0"}) {
-        TLocalZone local(zone);
+        test::TLocalTimeZone local(zone);
         for (int days : {5, 7}) {
             SCOPED_TRACE(std::string(zone) + ", " + std::to_string(days) + " school days");
             Layout.MaxDayPerWeek = days;
@@ -172,7 +152,7 @@ TEST_F(WeeklyAveragesTest, EqualOneAverageQueryPerCellInEveryZoneAndWeekLength) 
 }
 
 TEST_F(WeeklyAveragesTest, WeekendMarksCountOnlyWhenTheWeekHasTheirDay) {
-    TLocalZone local("CST-8");
+    test::TLocalTimeZone local("CST-8");
     AddMarkAt(kExercise, ClassC, 0, 9, Day("2024-03-16"), 10 * 3600000.0);
     AddMarkAt(kExercise, ClassC, 0, 3, Day("2024-03-17"), 10 * 3600000.0);
     for (int days : {5, 6, 7}) {
