@@ -57,6 +57,8 @@ enum class TSubmitResult {
 // and a new score inserts one. The classes are taken in post order, and a class posted twice meets
 // the effect of its first score. Any refusal rolls back the whole submission; storage errors roll it
 // back and throw ESQLite3.
+// Thread-safety: callable from any thread; the transaction holds the main connection's lock from its
+// begin to its commit or rollback, so submissions never interleave and readers see all of one or none.
 [[nodiscard]] TSubmitResult SaveMarks(TSchoolContext& school, const TMarkSubmission& submission,
                                       const TScorer& scorer);
 
