@@ -1,18 +1,20 @@
 #include "school/app_scoring.h"
 
 #include "school/category_day_marks.h"
+#include "school/choices.h"
 #include "storage/read_transaction.h"
 
 namespace orvanta {
 
 TAppScoring ReadAppScoring(TSchoolContext& school, int categoryId, int gradeId, int period,
                            const TDate& day) {
-    const auto categories = school.Lists.Categories.Get();
-    const auto grades = school.Lists.Grades.Get();
+    TAppScoring screen;
+    screen.Categories = school.Lists.Categories.Get();
+    screen.Grades = school.Lists.Grades.Get();
+    const TCategoryList& categories = *screen.Categories;
     const auto classes = school.Lists.Classes.Get();
     const auto standards = school.Lists.ScoreStandards.Get();
 
-    TAppScoring screen;
     auto applyCategory = [&](const TCategory* category) {
         if (!category) return;
         screen.ScoreSchemeID = category->ScoreSchemeID;
@@ -21,28 +23,18 @@ TAppScoring ReadAppScoring(TSchoolContext& school, int categoryId, int gradeId, 
         else if (period == 0)
             period = 1;
     };
-    if (categoryId > 0) applyCategory(categories->FindByID(categoryId));
+    if (categoryId > 0) applyCategory(categories.FindByID(categoryId));
     if (categoryId == 0) {
-        for (const TCategory& category : *categories) {
-            if (category.CategoryID <= 0) continue;
-            categoryId = category.CategoryID;
-            break;
-        }
-        applyCategory(categories->FindByID(categoryId));
+        categoryId = FirstAppCategoryID(categories);
+        applyCategory(categories.FindByID(categoryId));
     }
-    if (gradeId == 0) {
-        for (const TGrade& grade : *grades) {
-            if (!grade.Visibled) continue;
-            gradeId = grade.GradeID;
-            break;
-        }
-    }
+    if (gradeId == 0) gradeId = FirstVisibleGradeID(*screen.Grades);
     screen.CategoryID = categoryId;
     screen.GradeID = gradeId;
     screen.Period = period;
-    const TCategory* category = categories->FindByID(categoryId);
+    const TCategory* category = categories.FindByID(categoryId);
     screen.PerPeriod = category && category->Optional;
-    screen.Detailed = HasScoreStandards(*categories, *standards, categoryId);
+    screen.Detailed = HasScoreStandards(categories, *standards, categoryId);
 
     for (const TClass& item : *classes)
         if (item.GradeID == gradeId) screen.Classes.push_back({item, {}});

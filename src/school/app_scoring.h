@@ -2,6 +2,7 @@
 // with the score each has for them on the day.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct TAppClassScore {
 };
 
 struct TAppScoring {
+    // The snapshots the screen was read against (the reply lists them as they were).
+    std::shared_ptr<const TCategoryList> Categories;
+    std::shared_ptr<const TGradeList> Grades;
     // The asked category, or the first of the list when none (0) was asked.
     int CategoryID = 0;
     // The asked grade, or the first visible one when none (0) was asked.

@@ -1,5 +1,6 @@
 #include "school/app_week.h"
 
+#include "school/choices.h"
 #include "school/weekly_table.h"
 #include "storage/read_transaction.h"
 
@@ -13,21 +14,11 @@ TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const 
     week.Date = date;
     week.DayCount = school.DaysPerWeek();
 
-    if (categoryId == 0)
-        for (const TCategory& category : *week.Categories)
-            if (category.CategoryID > 0) {
-                categoryId = category.CategoryID;
-                break;
-            }
+    if (categoryId == 0) categoryId = FirstAppCategoryID(*week.Categories);
     week.CategoryID = categoryId;
     const TCategory* category = week.Categories->FindByID(categoryId);
     week.PerPeriod = category && category->Optional;
-    if (gradeId == 0)
-        for (const TGrade& grade : *week.Grades)
-            if (grade.Visibled) {
-                gradeId = grade.GradeID;
-                break;
-            }
+    if (gradeId == 0) gradeId = FirstVisibleGradeID(*week.Grades);
     week.GradeID = gradeId;
 
     TReadTransaction transaction(school.Db);

@@ -47,15 +47,6 @@ TSqliteDataBase::~TSqliteDataBase() {
 
 void TSqliteDataBase::LogError(const std::string& message) const { LogTo(Log_, message); }
 
-void TSqliteDataBase::LogAndRollBack(const std::exception& error, TLockedTransaction& transaction) const {
-    LogError(error.what());
-    try {
-        transaction.Rollback();
-    } catch (const std::exception& rollbackError) {
-        LogError(rollbackError.what());
-    }
-}
-
 // Both transaction forms hold the connection lock from begin to commit or rollback: the nesting count
 // is shared by every thread, and only the lock keeps another thread's statements out of this
 // transaction. An error is logged, the transaction rolled back, and the error returned.

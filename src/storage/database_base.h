@@ -76,9 +76,6 @@ public:
     [[nodiscard]] TStorageResult ValidateFile(const std::string& path, const std::string& expectedName);
 
     void LogError(const std::string& message) const;
-    // After a failed operation: log its error, roll the transaction back, and log an error of the
-    // rollback itself too.
-    void LogAndRollBack(const std::exception& error, TLockedTransaction& transaction) const;
 
 protected:
     // Closes the readers for the length of a maintenance step that changes the journal mode or

@@ -48,12 +48,11 @@ std::string ArrayOf(std::string_view key, const std::vector<std::string>& object
     return text + "]";
 }
 
-// Every category in list order (hidden ones marked "*"); chooses the first when categoryId is 0.
-std::string BuildItemList(const TCategoryList& categories, int& categoryId) {
+// Every category in list order (hidden ones marked "*").
+std::string BuildItemList(const TCategoryList& categories) {
     std::vector<std::string> items;
     for (const TCategory& category : categories) {
         if (category.CategoryID <= 0) continue;
-        if (categoryId == 0) categoryId = category.CategoryID;
         items.push_back(ObjectOf({Pair("CategoryID", category.CategoryID),
                                   Pair("Name", category.Name + (category.Visibled ? "" : "*")),
                                   Pair("ViewIndex", category.ViewIndex), Pair("Detailed", Flag(category.Detailed)),
@@ -63,12 +62,11 @@ std::string BuildItemList(const TCategoryList& categories, int& categoryId) {
     return ArrayOf("ItemList", items);
 }
 
-// The visible grades in list order; chooses the first when gradeId is 0.
-std::string BuildGradeList(const TGradeList& grades, int& gradeId) {
+// The visible grades in list order.
+std::string BuildGradeList(const TGradeList& grades) {
     std::vector<std::string> items;
     for (const TGrade& grade : grades) {
         if (!grade.Visibled) continue;
-        if (gradeId == 0) gradeId = grade.GradeID;
         items.push_back(
             ObjectOf({Pair("GradeID", grade.GradeID), Pair("Name", grade.Name), Pair("ViewIndex", grade.ViewIndex)}));
     }
@@ -105,9 +103,8 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
     const TAppWeek week = ReadAppWeek(school, static_cast<int>(params.IntValue("CategoryID", 0)),
                                       static_cast<int>(params.IntValue("GradeID", 0)),
                                       PostedDateOrToday(params, "CreateDate"));
-    int categoryId = week.CategoryID, gradeId = week.GradeID;
-    const std::string itemList = BuildItemList(*week.Categories, categoryId);
-    const std::string gradeList = BuildGradeList(*week.Grades, gradeId);
+    const std::string itemList = BuildItemList(*week.Categories);
+    const std::string gradeList = BuildGradeList(*week.Grades);
 
     std::vector<std::string> weeks;
     int number = 1;
@@ -143,19 +140,15 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
 
 std::string TWebService::BuildAppMark(const TRequestParams& params) {
     const TLayoutSettings& layout = State_.Layout;
-    const auto categories = State_.Lists.Categories.Get();
-    const auto grades = State_.Lists.Grades.Get();
     const auto schemes = State_.Lists.ScoreSchemes.Get();
 
-    TSchoolContext school{*State_.MainDb, State_.Lists, State_.Layout};
+    TSchoolContext school = State_.School();
     const TAppScoring screen = ReadAppScoring(school, static_cast<int>(params.IntValue("CategoryID", 0)),
                                               static_cast<int>(params.IntValue("GradeID", 0)),
                                               static_cast<int>(params.IntValue("Period", 0)),
                                               PostedDateOrToday(params, "CreateDate"));
-    int categoryId = screen.CategoryID;
-    int gradeId = screen.GradeID;
-    const std::string itemList = BuildItemList(*categories, categoryId);
-    const std::string gradeList = BuildGradeList(*grades, gradeId);
+    const std::string itemList = BuildItemList(*screen.Categories);
+    const std::string gradeList = BuildGradeList(*screen.Grades);
 
     std::vector<std::string> classItems;
     for (const TAppClassScore& entry : screen.Classes)

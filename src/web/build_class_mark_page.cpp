@@ -103,7 +103,7 @@ std::string ClassPart(const TScoringForm& form, const TLayoutSettings& layout) {
 std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, const std::string& createDate,
                                             int period) {
     const TLayoutSettings& layout = State_.Layout;
-    TSchoolContext school{*State_.MainDb, State_.Lists, State_.Layout};
+    TSchoolContext school = State_.School();
     TScoringForm form;
     try {
         form = ReadScoringForm(school, categoryId, TDate::Parse(createDate).value_or(TDate::Today()), period);

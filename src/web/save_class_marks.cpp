@@ -44,7 +44,7 @@ TMarkSubmission SubmissionOf(const TRequestParams& params) {
 }  // namespace
 
 std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params, bool /*app*/) {
-    TSchoolContext school{*State_.MainDb, State_.Lists, State_.Layout};
+    TSchoolContext school = State_.School();
     TScorer scorer;  // everything allowed until sign-in hands over the requester's rights
     scorer.UserID = userId;
     try {
