@@ -9,11 +9,11 @@ namespace orvanta {
 TAppScoring ReadAppScoring(TSchoolContext& school, int categoryId, int gradeId, int period,
                            const TDate& day) {
     TAppScoring screen;
-    screen.Categories = school.Lists.Categories.Get();
-    screen.Grades = school.Lists.Grades.Get();
+    screen.Categories = school.Categories;
+    screen.Grades = school.Grades;
     const TCategoryList& categories = *screen.Categories;
-    const auto classes = school.Lists.Classes.Get();
-    const auto standards = school.Lists.ScoreStandards.Get();
+    const auto classes = school.Classes;
+    const auto standards = school.ScoreStandards;
 
     auto applyCategory = [&](const TCategory* category) {
         if (!category) return;

@@ -8,9 +8,9 @@ namespace orvanta {
 
 TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const TDate& date) {
     TAppWeek week;
-    week.Categories = school.Lists.Categories.Get();
-    week.Grades = school.Lists.Grades.Get();
-    const auto classes = school.Lists.Classes.Get();
+    week.Categories = school.Categories;
+    week.Grades = school.Grades;
+    const auto classes = school.Classes;
     week.Date = date;
     week.DayCount = school.DaysPerWeek();
 

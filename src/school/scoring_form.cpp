@@ -58,10 +58,10 @@ TScoreScale ScaleOf(const TScoreScheme& scheme) {
 }
 
 TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate& day, int period) {
-    const auto schemes = school.Lists.ScoreSchemes.Get();
-    const auto grades = school.Lists.Grades.Get();
-    const auto categories = school.Lists.Categories.Get();
-    const auto standards = school.Lists.ScoreStandards.Get();
+    const auto schemes = school.ScoreSchemes;
+    const auto grades = school.Grades;
+    const auto categories = school.Categories;
+    const auto standards = school.ScoreStandards;
 
     TScoringForm form;
     form.Day = day;

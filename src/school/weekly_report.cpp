@@ -45,7 +45,7 @@ const TReportTermChoice* TReportSelectors::ChosenTerm() const {
 
 TReportSelectors LoadReportSelectors(const TSchoolContext& context, const TReportRequest& request) {
     TReportSelectors selectors;
-    for (const TGrade& grade : *context.Lists.Grades.Get())
+    for (const TGrade& grade : *context.Grades)
         selectors.Grades.push_back({grade.GradeID, grade.Name, grade.GradeID == request.GradeID});
 
     const TDate thisMonday = request.Today.Monday();
@@ -72,7 +72,7 @@ TReportSelectors LoadReportSelectors(const TSchoolContext& context, const TRepor
     }
 
     const std::vector<int> requested = RequestedCategories(request);
-    for (const TCategory& category : *context.Lists.Categories.Get())
+    for (const TCategory& category : *context.Categories)
         if (category.Visibled)
             selectors.Categories.push_back(
                 {category.CategoryID, category.Name, Contains(requested, category.CategoryID)});
@@ -90,10 +90,10 @@ TWeeklyReport PlanWeeklyReport(const TSchoolContext& context, const TReportReque
     TWeeklyReport report;
     // Hidden categories are never reported, even when asked for.
     const std::vector<int> requested = RequestedCategories(request);
-    for (const TCategory& category : *context.Lists.Categories.Get())
+    for (const TCategory& category : *context.Categories)
         if (category.Visibled && Contains(requested, category.CategoryID))
             report.Categories.push_back({category.CategoryID, category.Name, category.Optional});
-    for (const TClass& item : *context.Lists.Classes.Get())
+    for (const TClass& item : *context.Classes)
         if (item.GradeID == request.GradeID) report.Classes.push_back({item.ClassID, item.Name});
 
     const int days = context.DaysPerWeek();

@@ -140,8 +140,6 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
 
 std::string TWebService::BuildAppMark(const TRequestParams& params) {
     const TLayoutSettings& layout = State_.Layout;
-    const auto schemes = State_.Lists.ScoreSchemes.Get();
-
     TSchoolContext school = State_.School();
     const TAppScoring screen = ReadAppScoring(school, static_cast<int>(params.IntValue("CategoryID", 0)),
                                               static_cast<int>(params.IntValue("GradeID", 0)),
@@ -157,7 +155,7 @@ std::string TWebService::BuildAppMark(const TRequestParams& params) {
     return "104{\"Params\":" +
            ObjectOf({Pair("MaxPeriodPerDay", layout.MaxPeriodPerDay),
                      Pair("Optional", Flag(screen.PerPeriod)), Pair("SubMark", Flag(screen.Detailed))}) +
-           "," + itemList + "," + gradeList + "," + BuildScoreSchemeJson(*schemes, screen.ScoreSchemeID) +
+           "," + itemList + "," + gradeList + "," + BuildScoreSchemeJson(*school.ScoreSchemes, screen.ScoreSchemeID) +
            "," + ArrayOf("ClassList", classItems) + "}";
 }
 

@@ -34,9 +34,9 @@ void PerPeriodSummary(const std::vector<TMarkEntry>& marks, std::string& average
 
 std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& params) {
     const TLayoutSettings& layout = State_.Layout;
+    TSchoolContext school = State_.School();
     TWeeklyTable table;
     try {
-        TSchoolContext school = State_.School();
         table = ReadWeeklyTable(school, static_cast<int>(params.IntValue("CategoryID", 0)),
                                 static_cast<int>(params.IntValue("GradeID", 0)), PostedDateOrToday(params, "CreateDate"));
     } catch (const std::exception& error) {
@@ -44,7 +44,7 @@ std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& par
         return {};
     }
     const int chosenWeekday = table.Date.IsoWeekday();
-    const auto grades = State_.Lists.Grades.Get();
+    const TGradeList& grades = *school.Grades;
 
     std::string html;
     html.reserve(16384);
@@ -109,7 +109,7 @@ std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& par
     const std::string gradeName = HtmlEscape(table.GradeName);
     for (const TWeeklyTableRow& row : table.Rows) {
         html += "<tr><td style=\"background-color:#F7FFFF;color:#336699;\">" +
-                ClassDisplayName(*grades, layout.ClassNameStyle, 0, gradeName, std::to_string(row.NO), true,
+                ClassDisplayName(grades, layout.ClassNameStyle, 0, gradeName, std::to_string(row.NO), true,
                                  HtmlEscape(row.Name)) +
                 "</td>";
         for (int p = 1; p <= table.DayCount; ++p) {

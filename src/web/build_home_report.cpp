@@ -60,15 +60,14 @@ std::optional<TDaySpan> PostedTerm(const std::string& value) {
 }  // namespace
 
 std::string TWebService::BuildHomeReport(int /*userId*/, const TRequestParams& params) {
-    const TSchoolContext context{*State_.MainDb, State_.Lists, State_.Layout};
+    const TSchoolContext context = State_.School();
     const TReportRange range = ChooseRange(params, context.DaysPerWeek());
 
     TReportRequest request;
     request.GradeID = static_cast<int>(params.IntValue("ReportCurGradeID", 0));
     if (request.GradeID <= 0) request.GradeID = static_cast<int>(params.IntValue("ReportGradeID", 0));
     if (request.GradeID <= 0) {
-        const auto gradeList = State_.Lists.Grades.Get();
-        if (!gradeList->Empty()) request.GradeID = gradeList->Item(0).GradeID;
+        if (!context.Grades->Empty()) request.GradeID = context.Grades->Item(0).GradeID;
     }
     for (const std::string& value : params.Values("ReportCategory"))
         request.CategoryIDs.push_back(ToInt(Trim(value)));
