@@ -32,10 +32,6 @@ std::string MarkDaysRange(const TDate& first, const TDate& last) {
            Number(MidnightOf(last) + 1 + kRangeSlack);
 }
 
-std::string MarkDayCondition(const TDate& day) {
-    return MarkDaysRange(day, day) + " and date(CreateDate)=" + QuotedDay(day);
-}
-
 std::string MarkDaysCondition(const TDate& first, const TDate& last) {
     return MarkDaysRange(first, last) + " and " + QuotedDay(first) + "<=date(CreateDate) and date(CreateDate)<=" +
            QuotedDay(last);

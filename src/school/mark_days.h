@@ -10,8 +10,6 @@
 
 namespace orvanta {
 
-// Marks of one day.
-std::string MarkDayCondition(const TDate& day);
 // Marks of the days first ... last, both included.
 std::string MarkDaysCondition(const TDate& first, const TDate& last);
 

@@ -49,7 +49,7 @@ TEST_P(MarkDaysTest, ConditionsSelectExactlyTheRowsOfTheDateTests) {
         SCOPED_TRACE(day.Iso());
         const auto expected = MarkIds(school, "date(CreateDate)=" + SqlDay(day));
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(MarkIds(school, MarkDayCondition(day)), expected);
+        EXPECT_EQ(MarkIds(school, MarkDaysCondition(day, day)), expected);
         EXPECT_EQ(LocalDayOf(day).Iso(), school.QueryText("select " + SqlDay(day)));
     }
     // The day numbers computed here agree with the engine's date() for every stored value.
@@ -97,7 +97,7 @@ TEST(MarkDaysPlan, DayAndRangeReadsUseTheCreateDateIndexes) {
                             "CreateDate>? AND CreateDate<?)"),
               std::string::npos)
         << oneGrade;
-    const std::string anyCategory = plan("select count(*) from Mark where " + MarkDayCondition(day));
+    const std::string anyCategory = plan("select count(*) from Mark where " + MarkDaysCondition(day, day));
     EXPECT_NE(anyCategory.find("IX_Mark_CreateDate (CreateDate>? AND CreateDate<?)"), std::string::npos) << anyCategory;
 }
 
