@@ -265,6 +265,17 @@ bool IsBrTagAt(std::string_view text, size_t pos) {
     return pos + 4 <= text.size() && text[pos] == '<' && UpperAscii(text[pos + 1]) == 'B' &&
            UpperAscii(text[pos + 2]) == 'R' && text[pos + 3] == '>';
 }
+
+// A JSON reply may be read as HTML by a careless client or an old browser sniffing it, so the three
+// characters that open markup never appear literally inside a string value.
+bool AppendMarkupEscape(std::string& out, char c) {
+    switch (c) {
+        case '<': out += "\\u003c"; return true;
+        case '>': out += "\\u003e"; return true;
+        case '&': out += "\\u0026"; return true;
+        default: return false;
+    }
+}
 }  // namespace
 
 std::string EscapeJsonText(std::string_view text) {
@@ -276,7 +287,8 @@ std::string EscapeJsonText(std::string_view text) {
             result += "\\n";
             i += 4;
         } else {
-            result += quoted[i++];
+            if (!AppendMarkupEscape(result, quoted[i])) result += quoted[i];
+            ++i;
         }
     }
     return result;
@@ -316,6 +328,9 @@ std::string JsonStringContent(std::string_view text) {
             case '\t': result += "\\t"; break;
             case '\b': result += "\\b"; break;
             case '\f': result += "\\f"; break;
+            case '<':
+            case '>':
+            case '&': (void)AppendMarkupEscape(result, c); break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escaped[8];

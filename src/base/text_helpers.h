@@ -43,11 +43,13 @@ void CutHead(std::string& source, std::string_view delimiter, bool remove, std::
 
 std::string QuoteSql(std::string_view text);         // " -> ""
 std::string EscapeHtmlText(std::string_view text);   // " -> \" then CR LF -> <br>
-std::string EscapeJsonText(std::string_view text);   // " -> \" then <br> (any case) -> \n
+// " -> \" then <br> (any case) -> \n; < > & as \u003c \u003e \u0026.
+std::string EscapeJsonText(std::string_view text);
 // Standard escaping of values placed into HTML text or attributes: & < > " '
 std::string HtmlEscape(std::string_view text);
 // Raw text to the content of a JSON string: what EscapeJsonText does (quotes escaped, <br> in any
-// letter case to \n) plus backslashes and control characters, so the result is always valid JSON.
+// letter case to \n, < > & as \u003c \u003e \u0026) plus backslashes and control characters, so the
+// result is always valid JSON and never holds markup.
 std::string JsonStringContent(std::string_view text);
 
 // Deletes every file of folder whose name matches mask (* and ?); failures are skipped.

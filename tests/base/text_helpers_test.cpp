@@ -133,6 +133,7 @@ TEST(TextHelpers, JsonStringContentParsesAsJson) {
         "tab\tcr\rlf\nbell\x07 nul-free",
         "上行<BR>下行<br>第三行",
         "C:\\path\\\"file\"",
+        "<script>alert('x')</script> & </b>",
     };
     for (const auto& sample : samples) {
         const std::string json = "\"" + JsonStringContent(sample) + "\"";
@@ -141,6 +142,16 @@ TEST(TextHelpers, JsonStringContentParsesAsJson) {
         std::string expected = ReplaceAll(ReplaceAll(ReplaceAll(sample, "<BR>", "\n"), "<br>", "\n"), "<Br>", "\n");
         EXPECT_EQ(parsed.get<std::string>(), expected);
     }
+}
+
+TEST(TextHelpers, JsonTextNeverHoldsMarkup) {
+    // Ordinary names come out as before; the characters that open markup become \u escapes.
+    EXPECT_EQ(JsonStringContent("王老师"), "王老师");
+    EXPECT_EQ(JsonStringContent("a<b>&c<br>d"), "a\\u003cb\\u003e\\u0026c\\nd");
+    EXPECT_EQ(EscapeJsonText("a<b>&c<BR>\"d\""), "a\\u003cb\\u003e\\u0026c\\n\\\"d\\\"");
+    for (const std::string& text : {JsonStringContent("</script><img src=x onerror=1>&amp;"),
+                                    EscapeJsonText("</script><img src=x onerror=1>&amp;")})
+        EXPECT_EQ(text.find_first_of("<>&"), std::string::npos) << text;
 }
 
 TEST(TextHelpers, MasksAndDeletingFiles) {
