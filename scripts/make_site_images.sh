@@ -103,6 +103,8 @@ nav "$tpl/ClassMark.gif" 84 "班级评分"
 nav "$tpl/Login.gif" 84 "用户登录"
 nav "$tpl/Register.gif" 84 "用户注册"
 nav "$tpl/About.gif" 62 "关于"
+nav "$tpl/UserInfo.gif" 84 "用户资料"
+nav "$tpl/Logout.gif" 84 "退出登录"
 # Signed-in bar: same tab with a small person mark before the label.
 convert -size 62x25 "gradient:${TOPBAR_T}-${TOPBAR_B}" \
     -font "$BOLD" -pointsize 13 -gravity center \

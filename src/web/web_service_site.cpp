@@ -96,7 +96,9 @@ void TWebService::BuildNavBars() {
     signedOut += "<a href=\"About.htm\"><img src=\"About.gif\" Border=\"0\"></a>";
     auto in = std::make_shared<const std::string>(
         "<a href=\"/\"><img src=\"Home.gif\" Border=\"0\"></a><a href=\"ClassMark.htm\"><img src=\"ClassMark.gif\" "
-        "Border=\"0\"></a><a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a>");
+        "Border=\"0\"></a><a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a><a "
+        "href=\"UserInfo.htm\"><img src=\"UserInfo.gif\" Border=\"0\"></a><a href=\"Logout\"><img "
+        "src=\"Logout.gif\" Border=\"0\"></a>");
     auto out = std::make_shared<const std::string>(std::move(signedOut));
     TMutexLock lock(NavMutex_);
     NavSignedIn_ = std::move(in);
