@@ -370,6 +370,14 @@ describe('sign-in and user data', () => {
     await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
     await assertMessage(page, "<font color='red'>密码错误。</font>");
 
+    // Too many failures: the server refuses for a while, and says so.
+    await page.unroute('**/AuthorizeUser');
+    await answerPosts(page, 'AuthorizeUser', '206');
+    await fill(page, { Username: 'amy', Password: 'secret' });
+    await page.evaluate(() => Login());
+    await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
+    await assertMessage(page, "<font color='red'>登录失败次数过多，请稍后再试。</font>");
+
     await page.unroute('**/AuthorizeUser');
     await answerPosts(page, 'AuthorizeUser', '/home.html');
     await Promise.all([page.waitForURL('**/home.html'), page.evaluate(() => Login())]);
@@ -380,11 +388,13 @@ describe('sign-in and user data', () => {
     const { page, errors } = await open('user.html');
     const registrations = await answerPosts(page, 'UserRegister', '208');
     const updates = await answerPosts(page, 'UserInfo', '0');
-    const valid = { Username: 'amy', Password: 'pw', AgainPassword: 'pw', EMail: '', Birthday: '' };
+    const valid = { Username: 'amy', Password: 'pw-12345', AgainPassword: 'pw-12345', EMail: '', Birthday: '' };
     const refusals = [
       { change: { Username: '' }, message: "<font color='red'>请输入用户名。</font>", focus: 'Username' },
       { change: { Password: '' }, message: "<font color='red'>请输入密码。</font>", focus: 'Password' },
-      { change: { AgainPassword: 'pw2' }, message: "<font color='red'>重复密码不一致。</font>", focus: 'AgainPassword' },
+      { change: { Password: 'pw-1234', AgainPassword: 'pw-1234' }, message: "<font color='red'>密码至少需要8个字符。</font>",
+        focus: 'Password' },
+      { change: { AgainPassword: 'pw-12346' }, message: "<font color='red'>重复密码不一致。</font>", focus: 'AgainPassword' },
       { change: { EMail: 'amy@school' }, message: "<font color='red'>EMail不正确。</font>", focus: 'EMail' },
       { change: { Birthday: '2001-2-29' }, message: "<font color='red'>出生日期有误。</font>", focus: 'Birthday' },
     ];
@@ -396,11 +406,11 @@ describe('sign-in and user data', () => {
     }
     assert.equal(registrations.bodies.length, 0);
 
-    await fill(page, { UserType: '1', Username: 'amy', Password: 'pw', AgainPassword: 'pw', Name: '张三', Sex: '女',
+    await fill(page, { UserType: '1', Username: 'amy', Password: 'pw-12345', AgainPassword: 'pw-12345', Name: '张三', Sex: '女',
       ID: '', Duty: '', Address: '', EMail: 'amy.li@school.cn', Phone: '', QQ: '', WX: '', Birthday: '1990-1-2',
       Note: ' ' });
     await page.evaluate(() => UserRegister());
-    assert.equal(withoutSeed(await registrations.next()), 'UserType=1&Username=amy&Password=pw&Name=%u5F20%u4E09'
+    assert.equal(withoutSeed(await registrations.next()), 'UserType=1&Username=amy&Password=pw-12345&Name=%u5F20%u4E09'
       + '&Sex=%u5973&ID=&Duty=&Address=&EMail=amy.li@school.cn&Phone=&QQ=&WX=&Birthday=1990-1-2&Photo=&Note=&IP=127.0.0.1');
     await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
     await assertMessage(page, "<font color='red'>已存在用户名。</font>");
@@ -409,10 +419,22 @@ describe('sign-in and user data', () => {
     await fill(page, { Username: '' });
     await page.evaluate(() => UserInfo());
     const update = withoutSeed(await updates.next());
-    assert.ok(update.startsWith('UserType=1&Password=pw&Name='), update);
+    assert.ok(update.startsWith('UserType=1&Password=pw-12345&Name='), update);
     assert.ok(!update.includes('Username='), update);
     await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
     await assertMessage(page, "<font color='green'>用户资料更新成功。</font>");
+
+    // There an empty password keeps the current one; a new one is held to the same length.
+    await fill(page, { Username: '', Password: 'short', AgainPassword: 'short' });
+    const refusedFocus = await page.evaluate(() => { UserInfo(); return document.activeElement.id; });
+    await assertMessage(page, "<font color='red'>密码至少需要8个字符。</font>");
+    assert.equal(refusedFocus, 'Password');
+    await fill(page, { Username: '', Password: '', AgainPassword: '' });
+    await page.evaluate(() => UserInfo());
+    assert.ok(withoutSeed(await updates.next()).startsWith('UserType=1&Password=&Name='));
+    await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
+    await assertMessage(page, "<font color='green'>用户资料更新成功。</font>");
+    assert.equal(updates.bodies.length, 2);
     assert.deepEqual(errors, []);
   });
 });

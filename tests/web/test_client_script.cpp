@@ -123,15 +123,15 @@ TEST(ClientScript, TextAndWrittenFileArePinnedByteForByte) {
     EXPECT_EQ(script.rfind("//============================================================\n//Global\n", 0), 0u)
         << "no byte-order mark or other bytes before the first banner";
     EXPECT_TRUE(IsValidUtf8(script));
-    EXPECT_EQ(script.size(), 23537u);
-    EXPECT_EQ(test::Sha256Hex(script), "3308a3ac10cfb0feed0393125ea8863a859a203478b28b29ff94cd3787c0c7ad");
+    EXPECT_EQ(script.size(), 23952u);
+    EXPECT_EQ(test::Sha256Hex(script), "84793f71c8b1c496a23f2fc6747917249587d645940de419317cabd1239cccf2");
 
     TTempDir app;
     MakeScriptFolder(app);
     WriteClientScript(app.Path());
     const std::string bytes = ReadFile(ClientScriptFile(app.Path()));
-    EXPECT_EQ(bytes.size(), 23885u);
-    EXPECT_EQ(test::Sha256Hex(bytes), "1d0709a6a0370038e6196a4dd1ad28890a6242955d79b464f1186ba1eceeec5d");
+    EXPECT_EQ(bytes.size(), 24284u);
+    EXPECT_EQ(test::Sha256Hex(bytes), "5fc1c0fa5a23f08bd8396fa721e417c4543695d86252e7ecd9cb0503a3f1da5d");
 }
 
 }  // namespace

@@ -430,6 +430,8 @@ function CheckLogin() {
         ShowMessage("<font color='red'>密码错误。</font>");
     } else if (reply == "204") {
         ShowMessage("<font color='red'>用户名或密码含有非法字符。</font>");
+    } else if (reply == "206") {
+        ShowMessage("<font color='red'>登录失败次数过多，请稍后再试。</font>");
     } else if (reply != "") {
         GoTo(reply);
     }
@@ -460,12 +462,19 @@ function CheckUserFields(withUsername) {
         FocusField("Username");
         return false;
     }
-    if (GetFieldValue("Password") == "") {
+    //On the user data page an empty password keeps the current one.
+    var password = GetFieldValue("Password");
+    if (withUsername && password == "") {
         ShowMessage("<font color='red'>请输入密码。</font>");
         FocusField("Password");
         return false;
     }
-    if (GetFieldValue("Password") != GetFieldValue("AgainPassword")) {
+    if (password != "" && password.length < 8) {
+        ShowMessage("<font color='red'>密码至少需要8个字符。</font>");
+        FocusField("Password");
+        return false;
+    }
+    if (password != GetFieldValue("AgainPassword")) {
         ShowMessage("<font color='red'>重复密码不一致。</font>");
         FocusField("AgainPassword");
         return false;
