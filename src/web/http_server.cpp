@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,7 @@
 
 #include "base/dates.h"
 #include "base/encoding.h"
+#include "base/password_hash.h"
 #include "base/text_helpers.h"
 #include "storage/domain.h"
 #include "web/client_script.h"
@@ -118,6 +120,11 @@ void DiscardInput(std::istream& in, std::size_t limit) {
         if (in.gcount() <= 0) break;
         total += static_cast<std::size_t>(in.gcount());
     }
+}
+
+// True for a non-empty text of decimal digits only.
+bool AllDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void SendPlain(Poco::Net::HTTPServerResponse& response, HTTPResponse::HTTPStatus status) {
@@ -264,6 +271,7 @@ bool THttpSeverBase::StartService() {
     try {
         // The page texts are replaced below; no request may be reading them meanwhile.
         if (IsActive()) StopListening();
+        PrepareDummyHash();
         WriteClientScript(State_.AppFolder);
         if (State_.WebService) {
             State_.WebService->ResetTemplate();
@@ -339,9 +347,13 @@ std::string THttpSeverBase::FillNavigation(const std::string& text, const TReque
     std::shared_ptr<const std::string> nav;
     if (State_.WebService) nav = signedIn ? State_.WebService->NavSignedIn() : State_.WebService->NavSignedOut();
     std::string userInfo;
-    if (signedIn)
-        userInfo = "<img src=\"online" + context.SessionValue("UserType") + ".gif\" align=\"absmiddle\" Border=\"0\"> " +
-                   context.SessionValue("UserName") + " " + dateText;
+    if (signedIn) {
+        // The name is the user's own text and the type picks a file name: neither may bring markup.
+        std::string userType = context.SessionValue("UserType");
+        if (!AllDigits(userType)) userType = "0";
+        userInfo = "<img src=\"online" + userType + ".gif\" align=\"absmiddle\" Border=\"0\"> " +
+                   HtmlEscape(context.SessionValue("UserName")) + " " + dateText;
+    }
     else
         userInfo = "<img src=\"offline.gif\" align=\"absmiddle\" Border=\"0\"> " + dateText;
     std::string result = ReplaceAll(text, kNavPlaceholder, nav ? *nav : std::string());
@@ -356,7 +368,18 @@ void THttpSeverBase::WriteResponse(const std::string& text, bool pageMode, TRequ
     context.Response.sendBuffer(body.data(), body.size());
 }
 
+std::string THttpSeverBase::ClientAddress(const TRequestContext& context) {
+    return context.Request.clientAddress().host().toString();
+}
+
+void THttpSeverBase::SetSecurityHeaders(Poco::Net::HTTPServerResponse& response) {
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("X-Frame-Options", "SAMEORIGIN");
+    response.set("Content-Security-Policy", "frame-ancestors 'self'");
+}
+
 void THttpSeverBase::HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+    SetSecurityHeaders(response);
     try {
         TRequestTarget target = SplitRequestTarget(request.getURI());
         TRequestContext context{request, response, std::move(target.Path), {}, {}, {}};

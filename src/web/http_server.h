@@ -13,6 +13,7 @@
 
 #include "base/thread_annotations.h"
 
+#include "web/account_limits.h"
 #include "web/service_state.h"
 #include "web/request_params.h"
 #include "web/session_store.h"
@@ -59,7 +60,8 @@ private:
 // (the host's or the console's) and ServiceMutex_ guards what they change (the listener, the address
 // and the port), so IsActive, Port and Address may be asked from any thread. HandleRequest runs on
 // the connection threads; what it touches is the thread-safe session store, the state's log and
-// snapshots, and the main database through its connection lock.
+// snapshots, the sign-in throttle and registration quota, and the main database through its
+// connection lock.
 class THttpSeverBase {
 public:
     inline static const char* const kRoutedServerName = "Brenwick Orvanta Server";
@@ -85,8 +87,15 @@ public:
     int OpenConnections() const { return Counter_->Count(); }
 
     TSessionStore& Sessions() { return Sessions_; }
+    TSignInThrottle& SignInThrottle() { return SignInThrottle_; }
+    TRegistrationQuota& Registrations() { return Registrations_; }
     TServiceState& State() { return State_; }
+    // The address the request came from (the peer of its connection; never a header).
+    static std::string ClientAddress(const TRequestContext& context);
 
+    // Headers every reply carries, whatever answers it (routes, files, redirects, errors): no content
+    // sniffing, no framing by other sites.
+    static void SetSecurityHeaders(Poco::Net::HTTPServerResponse& response);
     // Reply writer of every routed reply: content type, GB18030 body, navigation in page mode.
     void WriteResponse(const std::string& text, bool pageMode, TRequestContext& context);
     std::string FillNavigation(const std::string& text, const TRequestContext& context) const;
@@ -111,6 +120,8 @@ private:
     std::string Address_ GUARDED_BY(ServiceMutex_);
     int Port_ GUARDED_BY(ServiceMutex_) = 80;
     TSessionStore Sessions_;
+    TSignInThrottle SignInThrottle_;
+    TRegistrationQuota Registrations_;
     std::shared_ptr<TConnectionCounter> Counter_;  // set by the constructor, then only read
     std::unique_ptr<TListener> Listener_ GUARDED_BY(ServiceMutex_);
 };

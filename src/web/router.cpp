@@ -10,7 +10,9 @@
 
 #include "base/dates.h"
 #include "base/text_helpers.h"
+#include "web/accounts.h"
 #include "web/http_server.h"
+#include "web/request_guard.h"
 #include "web/sign_in.h"
 #include "web/web_service.h"
 
@@ -111,7 +113,14 @@ const std::vector<TRoute>& RouteTable() {
              else
                  Redirect(context, "About.htm");
          }},
-        {{"classmark.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).ClassMarkPage()); }},
+        {{"classmark.htm"},
+         [](auto& host, auto& context) {
+             if (THttpSeverBase::IsOnline(context))
+                 Page(host, context, Service(host).ClassMarkPage());
+             else
+                 RedirectGuestToSignIn(context, "ClassMark.htm");
+         }},
+        {{"userinfo.htm"}, [](auto& host, auto& context) { ServeUserInfoPage(host, context); }},
         {{"about.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).AboutPage()); }},
         {{"login.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).LoginPage()); }},
         {{"register.htm"},
@@ -129,8 +138,28 @@ const std::vector<TRoute>& RouteTable() {
          [](auto& host, auto& context) {
              Raw(host, context, Service(host).BuildHomeReport(UserNumber(context), context.Params));
          }},
-        {{"authorizeuser"}, [](auto& host, auto& context) { Raw(host, context, SignIn(host, context, false)); }},
-        {{"userregister"}, [](auto& host, auto& context) { Raw(host, context, "211"); }},
+        // The account routes answer a request without parameters (a GET among them) with their page.
+        {{"authorizeuser"},
+         [](auto& host, auto& context) {
+             if (context.Params.Empty())
+                 Redirect(context, "Login.htm");
+             else
+                 Raw(host, context, SignIn(host, context, false));
+         }},
+        {{"userregister"},
+         [](auto& host, auto& context) {
+             if (context.Params.Empty())
+                 Redirect(context, "Register.htm");
+             else
+                 Raw(host, context, RegisterUser(host, context));
+         }},
+        {{"userinfo"},
+         [](auto& host, auto& context) {
+             if (context.Params.Empty())
+                 Redirect(context, "UserInfo.htm");
+             else
+                 Raw(host, context, UpdateUserInfo(host, context));
+         }},
         {{"get_classmarkpage"},
          [](auto& host, auto& context) {
              std::string createDate = context.Params.Value("CreateDate");
@@ -206,8 +235,11 @@ std::string ContentTypeForFile(const std::filesystem::path& file) {
 }
 
 bool IsRefusedUserName(std::string_view userName) {
+    // ".", "_" and "-" are allowed in user names (and only there).
     for (const std::string& word : ReservedWords)
-        if (word.size() == 1 && userName.find(word[0]) != std::string_view::npos) return true;
+        if (word.size() == 1 && word != "." && word != "_" && word != "-" &&
+            userName.find(word[0]) != std::string_view::npos)
+            return true;
     std::string lowered = LowerAscii(userName);
     auto isWordChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
     std::size_t i = 0;
@@ -228,6 +260,11 @@ bool IsRefusedUserName(std::string_view userName) {
 void THttpServerClassMark::DoCommandGet(TRequestContext& context) {
     context.Response.set("Server", kRoutedServerName);
     std::string routeName = RouteName(context.Path);
+    if (GuardRequest(context, routeName) == TGuardVerdict::Forbidden) {
+        context.Response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+        Raw(*this, context, "403 Forbidden");
+        return;
+    }
     for (const TRoute& route : RouteTable()) {
         if (std::find(route.Names.begin(), route.Names.end(), routeName) != route.Names.end()) {
             route.Handler(*this, context);

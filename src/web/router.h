@@ -19,8 +19,8 @@ inline constexpr const char* kNotFoundTitle = "朗木评分在线";
 // Content type of a static file by its extension.
 std::string ContentTypeForFile(const std::filesystem::path& file);
 
-// A user name is refused ("204") when it holds one of the reserved single characters or an SQL
-// keyword as a whole word (letter case ignored).
+// A user name is refused ("204") when it holds one of the reserved single characters (but ".", "_"
+// and "-", which user names may hold) or an SQL keyword as a whole word (letter case ignored).
 [[nodiscard]] bool IsRefusedUserName(std::string_view userName);
 
 }  // namespace orvanta

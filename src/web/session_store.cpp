@@ -103,4 +103,8 @@ std::string TSessionStore::CookieFor(const std::string& id) {
     return std::string(kCookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
+std::string TSessionStore::ExpiredCookie() {
+    return std::string(kCookieName) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0";
+}
+
 }  // namespace orvanta

@@ -38,6 +38,8 @@ public:
     static std::string NewSessionId();
     // The Set-Cookie value that hands the id to the browser.
     static std::string CookieFor(const std::string& id);
+    // The Set-Cookie value that makes the browser drop the session cookie.
+    static std::string ExpiredCookie();
 
 private:
     using TClock = std::chrono::steady_clock;

@@ -84,7 +84,8 @@ TEST_F(THttpServerTest, NavigationFollowsSignInAndSignOut) {
     THttpReply out = Get("/logout", newCookie);
     EXPECT_EQ(out.Status, 302);
     EXPECT_EQ(out.Header("location"), "Default.htm");
-    std::string guest = Get("/ClassMark.htm", newCookie).Text();
+    EXPECT_EQ(Get("/ClassMark.htm", newCookie).Header("location"), "Login.htm");
+    std::string guest = Get("/Default.htm", newCookie).Text();
     EXPECT_NE(guest.find("NAV[" + *State().WebService->NavSignedOut() + "]"), std::string::npos) << guest;
     EXPECT_NE(guest.find("USER[<img src=\"offline.gif\" align=\"absmiddle\" Border=\"0\"> " + today + "]"),
               std::string::npos);
@@ -109,7 +110,7 @@ TEST_F(THttpServerTest, SessionsExpireAfterTheIdleTimeout) {
     std::string cookie = SignIn("teacher", "pw-1");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(Post("/APP_PostMark", "", cookie).Bytes, "4050");
-    EXPECT_NE(Get("/ClassMark.htm", cookie).Text().find("offline.gif"), std::string::npos);
+    EXPECT_NE(Get("/Default.htm", cookie).Text().find("offline.gif"), std::string::npos);
 }
 
 TEST_F(THttpServerTest, RequestValuesDecodeFromEveryClientEncoding) {

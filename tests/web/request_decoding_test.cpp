@@ -139,8 +139,10 @@ TEST(Routing, SignInNamesAreScreenedForReservedCharactersAndWholeSqlWords) {
     } cases[] = {
         {"teacher", false},   {"王老师", false},      {"selection", false}, {"updater2", false},
         {"select", true},     {"SeLeCt", true},       {"a and b", true},    {"张declare", true},
-        {"o'brien", true},    {"x;drop", true},       {"a<b", true},        {"zhang.san", true},
-        {"admin", false},     {"1=1", true},          {"", false},
+        {"o'brien", true},    {"x;drop", true},       {"a<b", true},        {"1=1", true},
+        {"admin", false},     {"", false},
+        // The three characters user names may hold.
+        {"zhang.san", false}, {"li_ming-2", false},   {"a.select", true},   {"x-delete", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsRefusedUserName(c.Name), c.Refused) << c.Name;
 }

@@ -32,7 +32,7 @@ TEST_F(TRouterTest, FixedRepliesWhateverTheLetterCase) {
     struct TCase {
         std::string Target, Reply;
     } cases[] = {
-        {"/App_Register", "211"},   {"/app_register", "211"},  {"/UserRegister", "211"}, {"/App_UpdateUser", "210"},
+        {"/App_Register", "211"},   {"/app_register", "211"},  {"/App_UpdateUser", "210"},
         {"/App_GetUser", "210"},    {"/APP_LOGOUT", "210"},    {"/App_GetReport", "807"}, {"/app_getreport", "807"},
         {"/APP_SubMark", "808"},    {"/App_SubMark", "808"},   {"/APP_PostMark", "4050"},
     };
@@ -84,7 +84,6 @@ TEST_F(TRouterTest, HomePageWithClassesAndTheOtherPagesAreTitledAndFilled) {
         {"/", filled(Titled(kTestHomePage, "首页"))},
         {"http://127.0.0.1", filled(Titled(kTestHomePage, "首页"))},  // an empty path
         {"/Default.htm?x=1", filled(Titled(kTestHomePage, "首页"))},
-        {"/ClassMark.htm", filled(Titled(kTestClassMarkPage, "班级评分"))},
         {"/about.htm", filled(Titled(kTestAboutPage, "朗木软件"))},
         {"/Login.htm", Titled(kTestLoginPage, "用户登录")},
     };
@@ -97,6 +96,8 @@ TEST_F(TRouterTest, HomePageWithClassesAndTheOtherPagesAreTitledAndFilled) {
         // GB18030 keeps characters that GBK lacks (・ 〜).
         EXPECT_EQ(reply.Bytes, Utf8ToGbk(c.Expected)) << c.Target;
     }
+    // The scoring page is for signed-in users: a guest is sent to sign in (see accounts_test).
+    EXPECT_EQ(Get("/ClassMark.htm").Header("location"), "Login.htm");
 }
 
 TEST_F(TRouterTest, RegisterPageOnlyWhenRegistrationIsAllowed) {
@@ -130,7 +131,7 @@ TEST_F(TRouterTest, NotFoundPageQuotesThePathEscaped) {
     } cases[] = {
         {"/nosuchfile.png", "/nosuchfile.png"},
         {"/%3Cscript%3Ealert(1)%3C/script%3E", "/<script>alert(1)</script>"},
-        {"/UserInfo", "/UserInfo"},
+        {"/UserData", "/UserData"},
         {"/Template/Default/", "/Template/Default/"},
         {"/Template", "/Template"},
     };
@@ -140,7 +141,7 @@ TEST_F(TRouterTest, NotFoundPageQuotesThePathEscaped) {
         EXPECT_EQ(reply.Text(), NotFoundPage(c.Path)) << c.Target;
         EXPECT_EQ(reply.Text().find("<script>"), std::string::npos);
     }
-    EXPECT_EQ(Post("/UserInfo", "seed=1&Name=x").Text(), NotFoundPage("/UserInfo"));
+    EXPECT_EQ(Post("/UserData", "seed=1&Name=x").Text(), NotFoundPage("/UserData"));
 }
 
 TEST_F(TRouterTest, StaticFilesPreferTheTemplateFolderAndMatchWithoutCase) {

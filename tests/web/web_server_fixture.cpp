@@ -3,9 +3,16 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/SocketImpl.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/StreamCopier.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "base/encoding.h"
@@ -19,14 +26,40 @@ std::string THttpReply::Header(const std::string& lowerName) const {
     return it == Headers.end() ? std::string() : it->second;
 }
 
+std::string THttpReply::SetCookie(const std::string& name) const {
+    for (const std::string& cookie : SetCookies)
+        if (cookie.rfind(name + "=", 0) == 0) return cookie;
+    return {};
+}
+
 THttpReply Fetch(int port, const std::string& method, const std::string& target, const std::string& body,
                  const std::string& cookie, const std::string& contentType) {
-    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+    TFetchOptions options;
+    options.Cookie = cookie;
+    options.ContentType = contentType;
+    return FetchWith(port, method, target, body, options);
+}
+
+THttpReply FetchWith(int port, const std::string& method, const std::string& target, const std::string& body,
+                     const TFetchOptions& options) {
+    const Poco::Net::SocketAddress server("127.0.0.1", static_cast<Poco::UInt16>(port));
+    std::unique_ptr<Poco::Net::HTTPClientSession> connection;
+    if (options.SourceAddress.empty()) {
+        connection = std::make_unique<Poco::Net::HTTPClientSession>(server);
+    } else {
+        Poco::Net::StreamSocket socket(Poco::Net::SocketAddress::IPv4);
+        socket.impl()->bind(Poco::Net::SocketAddress(options.SourceAddress, 0), false);
+        socket.connect(server);
+        connection = std::make_unique<Poco::Net::HTTPClientSession>(socket);
+    }
+    Poco::Net::HTTPClientSession& session = *connection;
     session.setTimeout(Poco::Timespan(20, 0));
     Poco::Net::HTTPRequest request(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
-    if (!cookie.empty()) request.set("Cookie", cookie);
+    request.setHost("127.0.0.1", static_cast<Poco::UInt16>(port));
+    if (!options.Cookie.empty()) request.set("Cookie", options.Cookie);
+    for (const auto& [name, value] : options.Headers) request.set(name, value);
     if (!body.empty() || method == "POST") {
-        request.setContentType(contentType);
+        request.setContentType(options.ContentType);
         request.setContentLength(static_cast<std::streamsize>(body.size()));
     }
     std::ostream& out = session.sendRequest(request);
@@ -39,6 +72,7 @@ THttpReply Fetch(int port, const std::string& method, const std::string& target,
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         reply.Headers[lower] = value;
+        if (lower == "set-cookie") reply.SetCookies.push_back(value);
     }
     std::ostringstream content;
     Poco::StreamCopier::copyStream(in, content);
@@ -47,8 +81,36 @@ THttpReply Fetch(int port, const std::string& method, const std::string& target,
 }
 
 std::string SessionCookie(const THttpReply& reply) {
-    std::string header = reply.Header("set-cookie");
+    std::string header = reply.SetCookie(TSessionStore::kCookieName);
     return header.substr(0, header.find(';'));
+}
+
+std::string FormValue(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body = "seed=0.5";
+    for (const auto& [name, value] : fields) body += "&" + name + "=" + FormValue(value);
+    return body;
+}
+
+std::string ReadLogText(const TServiceState& state) {
+    std::string text;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(state.AppFolder / "Log", error))
+        text += ReadFile(entry.path());
+    return text;
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {
