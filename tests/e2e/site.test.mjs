@@ -1,7 +1,7 @@
 // The whole site against the real orvanta-server with its demo school, used the way a teacher uses it:
 // the weekly table and report of the home page, every score control of the class mark page, the
 // score-detail pop-up, posting and finding the scores again, a refused score, the not-found page and
-// signing in. The tests of this file run in order and share one server, one browser page and the
+// signing in and out. The tests of this file run in order and share one server, one browser page and the
 // scores entered on the way.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -252,6 +252,16 @@ describe('the site of the demo school', () => {
     assert.ok((await readWeeklyTable()).header.some((text) => text.endsWith(entered.date)));
   });
 
+  step('the class mark page asks a guest to sign in and comes back', async () => {
+    await page.goto(`${server.url}ClassMark.htm`);
+    assert.equal(new URL(page.url()).pathname, '/Login.htm');
+    const admin = server.accounts.admin;
+    assert.ok(admin, 'the server printed the admin account');
+    await page.fill('#Username', admin.username);
+    await page.fill('#Password', admin.password);
+    await Promise.all([page.waitForURL((url) => url.pathname === '/ClassMark.htm'), page.click('#btnLogin')]);
+  });
+
   step('class mark page: text boxes of 课间操', async () => {
     await page.goto(`${server.url}ClassMark.htm`);
     await page.waitForSelector('#divContent [id^="txtClassScore-"]');
@@ -483,6 +493,14 @@ describe('the site of the demo school', () => {
     await saveScreenshot(page, 'notfound');
   });
 
+  step('signing out from the navigation bar', async () => {
+    await page.goto(server.url);
+    await Promise.all([page.waitForURL((url) => url.pathname === '/Default.htm'), page.click('a[href="Logout"]')]);
+    await page.waitForSelector('#divContent table.RegTable');
+    assert.equal(await page.locator('a[href="Login.htm"]').count(), 1, 'signed out: the sign-in link');
+    assert.equal(await page.locator('img[src="offline.gif"]').count(), 1);
+  });
+
   step('signing in: wrong password, then the right one', async () => {
     await page.goto(`${server.url}Login.htm`);
     await page.waitForSelector('#Username');
@@ -503,6 +521,8 @@ describe('the site of the demo school', () => {
     await page.waitForSelector('#divContent table.RegTable');
     assert.equal(await page.locator('a[href="Login.htm"]').count(), 0, 'signed in: no sign-in link');
     assert.equal(await page.locator('img[src="About-Share.gif"]').count(), 1, 'the signed-in navigation');
+    assert.equal(await page.locator('a[href="UserInfo.htm"] img[src="UserInfo.gif"]').count(), 1);
+    assert.equal(await page.locator('a[href="Logout"] img[src="Logout.gif"]').count(), 1);
     assert.equal(await page.locator('img[src="online2.gif"]').count(), 1, 'the administrator is online');
     assert.equal(await page.locator('img[src="offline.gif"]').count(), 0);
     assert.match(await page.innerText('body'), /^\s*\S+ \d{4}年\d{1,2}月\d{1,2}日 星期./, 'the name of the user before the date');
