@@ -62,6 +62,7 @@ THashSlots& Slots() {
 }
 
 // Holds one slot for a scope.
+// Thread-safety: belongs to the thread that made it.
 class THashSlot {
 public:
     THashSlot() { Slots().Acquire(); }

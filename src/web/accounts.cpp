@@ -54,6 +54,7 @@ std::string PageValue(std::string_view text) {
 const char* Checked(bool on) { return on ? "checked" : ""; }
 
 // Returns the quota's registration unless the registration happened.
+// Thread-safety: belongs to the request's thread; the quota locks for itself.
 class TQuotaClaim {
 public:
     TQuotaClaim(TRegistrationQuota& quota, std::string address) : Quota_(quota), Address_(std::move(address)) {}

@@ -24,6 +24,7 @@ std::string ReturnCookie(const std::string& value, bool expire) {
 }
 
 // One admitted attempt of the throttle: abandoned unless it ends as a failure or a success.
+// Thread-safety: belongs to the request's thread; the throttle locks for itself.
 class TSignInAttempt {
 public:
     TSignInAttempt(TSignInThrottle& throttle, std::string nameKey, std::string address)
