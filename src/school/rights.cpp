@@ -9,8 +9,9 @@ namespace orvanta {
 
 namespace {
 
+// A list's items that were no number read as -1: no id below 1 is ever held, whatever the list says.
 bool Holds(const std::vector<int>& ids, long long id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+    return id > 0 && std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 }  // namespace
