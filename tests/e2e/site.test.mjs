@@ -1,8 +1,8 @@
 // The whole site against the real orvanta-server with its demo school, used the way a teacher uses it:
 // the weekly table and report of the home page, signing in, every score control of the class mark
 // page, the score-detail pop-up, posting and finding the scores again, a refused score, the not-found
-// page and what a teacher without rights is offered. The tests of this file run in order and share one server, one browser page and the
-// scores entered on the way.
+// page and what a teacher without rights is offered. The tests of this file run in order and share
+// one server, one browser page and the scores entered on the way.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, saveScreenshot } from './lib/browser.mjs';
