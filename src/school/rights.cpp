@@ -22,13 +22,11 @@ bool TUserRights::MayScoreCategory(long long categoryId) const {
 
 bool TUserRights::MayScoreClass(long long classId) const { return !Restricted() || Holds(ClassIDs, classId); }
 
-TUserRights ReadRights(TSchoolContext& school, int userId) {
+TUserRights ReadRights(TSQLite3DB& connection, int userId) {
     TUserRights rights;
     if (userId < 1) return rights;
-
-    TReadTransaction transaction(school.Db);
-    auto row = transaction.Connection().Query(
-        "select UserType,Username,Name,ItemList,ClassList from User where UserID=?", {SqlInt(userId)});
+    auto row = connection.Query("select UserType,Username,Name,ItemList,ClassList from User where UserID=?",
+                                {SqlInt(userId)});
     if (!row->Rewind()) return rights;  // deleted since signing in
     rights.UserID = userId;
     rights.UserType = static_cast<int>(row->ReadInteger(0));
@@ -36,6 +34,13 @@ TUserRights ReadRights(TSchoolContext& school, int userId) {
     if (rights.UserName.empty()) rights.UserName = row->ReadTextOrEmpty(1);
     rights.CategoryIDs = TIntList(row->ReadTextOrEmpty(3), false).Items();
     rights.ClassIDs = TIntList(row->ReadTextOrEmpty(4), false).Items();
+    return rights;
+}
+
+TUserRights ReadRights(TSchoolContext& school, int userId) {
+    if (userId < 1) return {};
+    TReadTransaction transaction(school.Db);
+    TUserRights rights = ReadRights(transaction.Connection(), userId);
     transaction.Commit();
     return rights;
 }

@@ -7,6 +7,7 @@
 
 #include "school/mark_submission.h"
 #include "school/school_context.h"
+#include "storage/sqlite_db.h"
 
 namespace orvanta {
 
@@ -38,6 +39,9 @@ struct TUserRights {
 // the very next request; the session's copy of the user type is never trusted. An id below 1, or one
 // whose row is gone, gives a guest. Storage errors throw ESQLite3.
 TUserRights ReadRights(TSchoolContext& school, int userId);
+// The same on a connection whose lock the caller holds: a writer checks the rights under its own lock
+// rather than waiting for a reader while holding it.
+TUserRights ReadRights(TSQLite3DB& connection, int userId);
 
 // The submission checks for these rights: none for an administrator, the lists for a limited user.
 // Guests have to be turned away before, as nothing here stops them.

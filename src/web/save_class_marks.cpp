@@ -67,7 +67,7 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
     TUserRights rights;
     std::string reply;
     try {
-        rights = ReadRights(school, userId);
+        rights = ReadRights(school.Db.Connection(), userId);
         if (!rights.SignedIn()) {
             // The app hears its usual "not signed in" (the router adds the signed-in digit 0); the site's
             // script loads the scoring page again on 203.
