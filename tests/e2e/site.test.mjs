@@ -1,8 +1,8 @@
 // The whole site against the real orvanta-server with its demo school, used the way a teacher uses it:
-// the weekly table and report of the home page, every score control of the class mark page, the
-// score-detail pop-up, posting and finding the scores again, a refused score, the not-found page and
-// signing in. The tests of this file run in order and share one server, one browser page and the
-// scores entered on the way.
+// the weekly table and report of the home page, signing in, every score control of the class mark
+// page, the score-detail pop-up, posting and finding the scores again, a refused score, the not-found
+// page and what a teacher without rights is offered. The tests of this file run in order and share
+// one server, one browser page and the scores entered on the way.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, saveScreenshot } from './lib/browser.mjs';
@@ -252,6 +252,33 @@ describe('the site of the demo school', () => {
     assert.ok((await readWeeklyTable()).header.some((text) => text.endsWith(entered.date)));
   });
 
+  // Only a signed-in user scores: the demo school's administrator, who may score every class.
+  step('signing in: wrong password, then the right one', async () => {
+    await page.goto(`${server.url}Login.htm`);
+    await page.waitForSelector('#Username');
+    assert.equal(await page.locator('a[href="Login.htm"]').count(), 1, 'signed out: the sign-in link');
+    await saveScreenshot(page, 'login');
+    const admin = server.accounts.admin;
+    assert.ok(admin, 'the server printed the admin account');
+
+    await page.fill('#Username', admin.username);
+    await page.fill('#Password', `${admin.password}x`);
+    await page.$eval('#divResult', (div) => { div.innerHTML = ''; });
+    await page.click('#btnLogin');
+    await page.waitForFunction(() => document.querySelector('#divResult').innerText.includes('密码错误。'));
+    assert.equal(new URL(page.url()).pathname, '/Login.htm');
+
+    await page.fill('#Password', admin.password);
+    await Promise.all([page.waitForURL((url) => url.pathname !== '/Login.htm'), page.click('#btnLogin')]);
+    await page.waitForSelector('#divContent table.RegTable');
+    assert.equal(await page.locator('a[href="Login.htm"]').count(), 0, 'signed in: no sign-in link');
+    assert.equal(await page.locator('img[src="About-Share.gif"]').count(), 1, 'the signed-in navigation');
+    assert.equal(await page.locator('img[src="online2.gif"]').count(), 1, 'the administrator is online');
+    assert.equal(await page.locator('img[src="offline.gif"]').count(), 0);
+    assert.match(await page.innerText('body'), /^\s*\S+ \d{4}年\d{1,2}月\d{1,2}日 星期./, 'the name of the user before the date');
+    await saveScreenshot(page, 'home-signedin');
+  });
+
   step('class mark page: text boxes of 课间操', async () => {
     await page.goto(`${server.url}ClassMark.htm`);
     await page.waitForSelector('#divContent [id^="txtClassScore-"]');
@@ -483,30 +510,20 @@ describe('the site of the demo school', () => {
     await saveScreenshot(page, 'notfound');
   });
 
-  step('signing in: wrong password, then the right one', async () => {
+  step('a demo teacher without rights is offered no class to score', async () => {
+    const teacher = server.accounts.zhanglaoshi;
+    assert.ok(teacher, 'the server printed the teacher account');
     await page.goto(`${server.url}Login.htm`);
-    await page.waitForSelector('#Username');
-    assert.equal(await page.locator('a[href="Login.htm"]').count(), 1, 'signed out: the sign-in link');
-    await saveScreenshot(page, 'login');
-    const admin = server.accounts.admin;
-    assert.ok(admin, 'the server printed the admin account');
-
-    await page.fill('#Username', admin.username);
-    await page.fill('#Password', `${admin.password}x`);
-    await page.$eval('#divResult', (div) => { div.innerHTML = ''; });
-    await page.click('#btnLogin');
-    await page.waitForFunction(() => document.querySelector('#divResult').innerText.includes('密码错误。'));
-    assert.equal(new URL(page.url()).pathname, '/Login.htm');
-
-    await page.fill('#Password', admin.password);
+    await page.fill('#Username', teacher.username);
+    await page.fill('#Password', teacher.password);
     await Promise.all([page.waitForURL((url) => url.pathname !== '/Login.htm'), page.click('#btnLogin')]);
     await page.waitForSelector('#divContent table.RegTable');
-    assert.equal(await page.locator('a[href="Login.htm"]').count(), 0, 'signed in: no sign-in link');
-    assert.equal(await page.locator('img[src="About-Share.gif"]').count(), 1, 'the signed-in navigation');
-    assert.equal(await page.locator('img[src="online2.gif"]').count(), 1, 'the administrator is online');
-    assert.equal(await page.locator('img[src="offline.gif"]').count(), 0);
-    assert.match(await page.innerText('body'), /^\s*\S+ \d{4}年\d{1,2}月\d{1,2}日 星期./, 'the name of the user before the date');
-    await saveScreenshot(page, 'home-signedin');
+    await page.goto(`${server.url}ClassMark.htm`);
+    await page.waitForFunction(() => document.querySelector('#divContent').innerText.includes('暂无授权班级'));
+    assert.equal(await page.locator('#divContent [id^="txtClassScore-"]').count(), 0);
+    assert.deepEqual(await page.$$eval('#selCategory option', (list) => list.map((option) => option.textContent)),
+      ['N/A'], 'no category of their own');
+    await saveScreenshot(page, 'classmark-norights');
   });
 
   step('the about page', async () => {

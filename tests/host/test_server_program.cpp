@@ -115,6 +115,27 @@ int PortFromAddress(const std::string& output) {
     return std::stoi(output.substr(colon + 1));
 }
 
+// The session cookie ("name=value") of the demo school's administrator, whose password the server
+// printed once at start-up ("  <role>  admin  <password>").
+std::string SignInAsAdmin(const std::string& output, Poco::UInt16 port) {
+    const auto line = output.find("  admin  ");
+    if (line == std::string::npos) return {};
+    const auto start = line + 9;
+    const std::string password = output.substr(start, output.find('\n', start) - start);
+    Poco::Net::HTTPClientSession session("127.0.0.1", port);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/AuthorizeUser", Poco::Net::HTTPMessage::HTTP_1_1);
+    const std::string body = "Username=admin&Password=" + password;
+    request.setContentType("application/x-www-form-urlencoded");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    Poco::Net::HTTPResponse response;
+    std::ostringstream reply;
+    reply << session.receiveResponse(response).rdbuf();
+    if (reply.str() != "Default.htm") return {};
+    const std::string cookie = response.get("Set-Cookie", "");
+    return cookie.substr(0, cookie.find(';'));
+}
+
 TEST(ServerProgram, ServesTheDemoSchoolAndStopsCleanlyOnSigterm) {
     test::TTempDir dir;
     const int chosen = test::FreeTcpPort();
@@ -156,6 +177,8 @@ TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
     const std::string output = running.ReadUntil("http://", std::chrono::seconds(60));
     ASSERT_NE(output.find("http://"), std::string::npos) << output;
     const auto port = static_cast<Poco::UInt16>(PortFromAddress(output));
+    const std::string admin = SignInAsAdmin(output, port);  // only the signed-in score
+    ASSERT_FALSE(admin.empty()) << output;
 
     // Four posters, each on its own days (one post = the scores of classes 1-5 on one day).
     constexpr int kPosters = 4;
@@ -176,6 +199,7 @@ TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
                                                    Poco::Net::HTTPMessage::HTTP_1_1);
                     request.setContentType("application/x-www-form-urlencoded");
                     request.setContentLength(static_cast<std::streamsize>(body.size()));
+                    request.set("Cookie", admin);
                     session.sendRequest(request) << body;
                     Poco::Net::HTTPResponse response;
                     std::ostringstream reply;
