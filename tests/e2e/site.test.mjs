@@ -510,7 +510,7 @@ describe('the site of the demo school', () => {
     await saveScreenshot(page, 'notfound');
   });
 
-  step('a demo teacher without rights is offered no class to score', async () => {
+  step('a demo teacher is offered only their own categories and classes', async () => {
     const teacher = server.accounts.zhanglaoshi;
     assert.ok(teacher, 'the server printed the teacher account');
     await page.goto(`${server.url}Login.htm`);
@@ -519,11 +519,12 @@ describe('the site of the demo school', () => {
     await Promise.all([page.waitForURL((url) => url.pathname !== '/Login.htm'), page.click('#btnLogin')]);
     await page.waitForSelector('#divContent table.RegTable');
     await page.goto(`${server.url}ClassMark.htm`);
-    await page.waitForFunction(() => document.querySelector('#divContent').innerText.includes('暂无授权班级'));
-    assert.equal(await page.locator('#divContent [id^="txtClassScore-"]').count(), 0);
+    await page.waitForSelector('#divContent [id^="txtClassScore-"]');
     assert.deepEqual(await page.$$eval('#selCategory option', (list) => list.map((option) => option.textContent)),
-      ['N/A'], 'no category of their own');
-    await saveScreenshot(page, 'classmark-norights');
+      ['班会', '课堂纪律'], 'the two categories the demo gives them');
+    // The demo school's head teachers take every other class: ten of its nineteen.
+    assert.equal(await page.locator('#divContent [id^="txtClassScore-"]').count(), 10);
+    await saveScreenshot(page, 'classmark-teacher');
   });
 
   step('the about page', async () => {
