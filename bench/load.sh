@@ -15,6 +15,12 @@ trap 'kill $SERVER 2>/dev/null; wait $SERVER 2>/dev/null; rm -rf "$HOME_DIR"' EX
 for _ in $(seq 1 100); do grep -q "http://" "$OUT" && break; sleep 0.1; done
 URL="http://127.0.0.1:$PORT"
 TODAY=$(date +%Y-%m-%d)
+# Scoring and the scoring form need a signed-in user: the demo administrator, whose password was printed.
+PASSWORD=$(awk '$2 == "admin" { print $3; exit }' "$OUT")
+COOKIE=$(curl -s -D - -o /dev/null -H 'Content-Type: application/x-www-form-urlencoded' \
+    --data-binary "Username=admin&Password=$PASSWORD" "$URL/AuthorizeUser" |
+    sed -n 's/^[Ss]et-[Cc]ookie: \(OrvantaSession=[0-9a-f]*\).*/\1/p')
+export COOKIE
 
 run() {
     name=$1; shift

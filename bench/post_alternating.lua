@@ -3,6 +3,8 @@
 -- repeats what is already stored would only measure the comparison, not the write.
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+-- The session of a signed-in administrator ("OrvantaSession=..."), when the caller signed one in.
+if os.getenv("COOKIE") then wrk.headers["Cookie"] = os.getenv("COOKIE") end
 local bodies = { os.getenv("BODY_A") or "", os.getenv("BODY_B") or "" }
 local sent = 0
 request = function()

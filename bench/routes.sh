@@ -254,7 +254,8 @@ wait_idle() {
     echo "   (the server was still busy after $IDLE_TIMEOUT s with left-over requests: restarting it)"
     stop_pid "$SERVER_PID" 5
     SERVER_PID=""
-    start_server "$RUN_DIR"
+    start_server "$RUN_DIR" --add-administrator bench
+    sign_in_as_bench "$RUN_DIR.out"
 }
 
 # Problems wrk saw: failed replies, socket errors, too few requests for the figures to mean much.
@@ -302,13 +303,26 @@ measure() {
 
 # One request with curl first: checks the route answers, keeps the reply (for its size and for nginx) and
 # sets FIRST to its seconds.
+# sign_in_as_bench SERVER_OUTPUT: signs in as the administrator "bench" whose password the server printed
+# (--add-administrator bench) and exports COOKIE, which fetch and the wrk scripts send: scoring and the
+# scoring form need a signed-in user.
+sign_in_as_bench() {
+    password=$(sed -n 's/^管理员 bench 的新密码 (只显示这一次): //p' "$1")
+    [ -n "$password" ] || die "the server printed no password for bench: $(cat "$1")"
+    COOKIE=$(curl -s -D - -o /dev/null --max-time "$REQUEST_TIMEOUT" \
+        -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "Username=bench&Password=$password" \
+        "$URL/AuthorizeUser" | sed -n 's/^[Ss]et-[Cc]ookie: \(OrvantaSession=[0-9a-f]*\).*/\1/p')
+    [ -n "$COOKIE" ] || die "signing in as bench failed"
+    export COOKIE
+}
+
 fetch() { # OUTFILE PATH [BODY]
     if [ $# -ge 3 ]; then
-        result=$(curl -s -o "$1" -w '%{http_code} %{time_total}' --max-time "$REQUEST_TIMEOUT" \
+        result=$(curl -s -o "$1" -w '%{http_code} %{time_total}' --max-time "$REQUEST_TIMEOUT" -H "Cookie: ${COOKIE:-}" \
             -H 'Content-Type: application/x-www-form-urlencoded' --data-binary "$3" "$URL/$2") || result="000 0"
     else
-        result=$(curl -s -o "$1" -w '%{http_code} %{time_total}' --max-time "$REQUEST_TIMEOUT" "$URL/$2") ||
-            result="000 0"
+        result=$(curl -s -o "$1" -w '%{http_code} %{time_total}' --max-time "$REQUEST_TIMEOUT" -H "Cookie: ${COOKIE:-}" \
+            "$URL/$2") || result="000 0"
     fi
     code=${result% *}
     FIRST=${result#* }
@@ -409,7 +423,8 @@ run_dataset() {
     info=$("$MAKER" --db "$run/Database/Orvanta.db" --describe) || die "cannot read the data set"
     eval "$info"
     classes=$("$MAKER" --db "$run/Database/Orvanta.db" --list-classes) || die "cannot read the classes"
-    start_server "$run"
+    start_server "$run" --add-administrator bench
+    sign_in_as_bench "$run.out"
     echo "   server pid $SERVER_PID at $URL; day $BENCH_DAY, grade $BENCH_GRADE, $BENCH_CLASSES classes," \
         "$BENCH_MARKS marks ($BENCH_DAY_MARKS on the day), term $BENCH_TERM_START..$BENCH_TERM_END"
     [ "$BENCH_DAY_MARKS" -gt 0 ] || echo "   warning: no marks on $BENCH_DAY"

@@ -6,14 +6,45 @@
 
 namespace orvanta {
 
-TAppScoring ReadAppScoring(TSchoolContext& school, int categoryId, int gradeId, int period,
-                           const TDate& day) {
+namespace {
+
+// The categories of the list the user may score, in list order.
+std::shared_ptr<const TCategoryList> ScorableCategories(const TUserRights& rights, const TCategoryList& all) {
+    auto list = std::make_shared<TCategoryList>();
+    for (const TCategory& category : all)
+        if (rights.MayScoreCategory(category.CategoryID)) list->Add(category);
+    return list;
+}
+
+// The grades of the list that hold one of the user's classes, in list order.
+std::shared_ptr<const TGradeList> GradesOfClasses(const TUserRights& rights, const TGradeList& all,
+                                                  const TClassList& classes) {
+    auto list = std::make_shared<TGradeList>();
+    for (const TGrade& grade : all)
+        for (const TClass& item : classes)
+            if (item.GradeID == grade.GradeID && rights.MayScoreClass(item.ClassID)) {
+                list->Add(grade);
+                break;
+            }
+    return list;
+}
+
+}  // namespace
+
+TAppScoring ReadAppScoring(TSchoolContext& school, const TUserRights& rights, int categoryId, int gradeId,
+                           int period, const TDate& day) {
     TAppScoring screen;
-    screen.Categories = school.Categories;
-    screen.Grades = school.Grades;
-    const TCategoryList& categories = *screen.Categories;
     const auto classes = school.Classes;
     const auto standards = school.ScoreStandards;
+    screen.Categories = school.Categories;
+    screen.Grades = school.Grades;
+    if (rights.Restricted()) {
+        screen.Categories = ScorableCategories(rights, *screen.Categories);
+        screen.Grades = GradesOfClasses(rights, *screen.Grades, *classes);
+        // As on the site's form: a category they may not score is as none asked.
+        if (!rights.MayScoreCategory(categoryId)) categoryId = 0;
+    }
+    const TCategoryList& categories = *screen.Categories;
 
     auto applyCategory = [&](const TCategory* category) {
         if (!category) return;
@@ -37,7 +68,7 @@ TAppScoring ReadAppScoring(TSchoolContext& school, int categoryId, int gradeId, 
     screen.Detailed = HasScoreStandards(categories, *standards, categoryId);
 
     for (const TClass& item : *classes)
-        if (item.GradeID == gradeId) screen.Classes.push_back({item, {}});
+        if (item.GradeID == gradeId && rights.MayScoreClass(item.ClassID)) screen.Classes.push_back({item, {}});
     if (screen.Classes.empty()) return screen;
 
     // The marks carry the grade of the day they were given, which a promoted class has left: the

@@ -1,5 +1,5 @@
 // The app's scoring screen: the chosen category, period and grade, and the grade's active classes
-// with the score each has for them on the day.
+// with the score each has for them on the day. A limited user is offered only what they may score.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "school/rights.h"
 #include "school/school_context.h"
 #include "storage/domain.h"
 
@@ -18,10 +19,12 @@ struct TAppClassScore {
 };
 
 struct TAppScoring {
-    // The snapshots the screen was read against (the reply lists them as they were).
+    // The snapshots the screen was read against (the reply lists them as they were); for a limited
+    // user only the categories they may score and the grades that hold one of their classes.
     std::shared_ptr<const TCategoryList> Categories;
     std::shared_ptr<const TGradeList> Grades;
-    // The asked category, or the first of the list when none (0) was asked.
+    // The asked category, or the first of the list when none (0) was asked; for a limited user, a
+    // category they may not score counts as none asked.
     int CategoryID = 0;
     // The asked grade, or the first visible one when none (0) was asked.
     int GradeID = 0;
@@ -31,10 +34,11 @@ struct TAppScoring {
     int ScoreSchemeID = 0;  // 0 for an unknown category
     bool PerPeriod = false;
     bool Detailed = false;                // scored rule by rule: detailed and with rules
-    std::vector<TAppClassScore> Classes;  // in the order of the class list
+    std::vector<TAppClassScore> Classes;  // in the order of the class list; a limited user's own only
 };
 
 // Reads the screen in one read transaction; storage errors throw ESQLite3.
-TAppScoring ReadAppScoring(TSchoolContext& school, int categoryId, int gradeId, int period, const TDate& day);
+TAppScoring ReadAppScoring(TSchoolContext& school, const TUserRights& rights, int categoryId, int gradeId,
+                           int period, const TDate& day);
 
 }  // namespace orvanta

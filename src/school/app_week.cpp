@@ -6,7 +6,8 @@
 
 namespace orvanta {
 
-TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const TDate& date) {
+TAppWeek ReadAppWeek(TSchoolContext& school, const TUserRights& rights, int categoryId, int gradeId,
+                     const TDate& date) {
     TAppWeek week;
     week.Categories = school.Categories;
     week.Grades = school.Grades;
@@ -18,6 +19,8 @@ TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const 
     week.CategoryID = categoryId;
     const TCategory* category = week.Categories->FindByID(categoryId);
     week.PerPeriod = category && category->Optional;
+    // An id that names no category hides nothing.
+    const bool categoryVisible = !category || category->Visibled;
     if (gradeId == 0) gradeId = FirstVisibleGradeID(*week.Grades);
     week.GradeID = gradeId;
 
@@ -37,6 +40,9 @@ TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const 
         if (item.GradeID != gradeId) continue;
         week.Classes.push_back(item);
         auto& days = week.Days.emplace_back(static_cast<std::size_t>(week.DayCount));
+        const bool masked = MarksWithheld(rights, categoryVisible, item.ClassID);
+        week.Masked.push_back(masked);
+        if (masked) continue;
         for (int p = 0; p < week.DayCount; ++p)
             for (const TMarkEntry& mark : marks.Day(item.ClassID, p))
                 if (CountsForCategory(week.PerPeriod, mark.Period)) days[static_cast<std::size_t>(p)].push_back(mark);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "school/rights.h"
 #include "school/school_context.h"
 #include "school/week_marks.h"
 #include "storage/orvanta_db.h"
@@ -26,10 +27,14 @@ struct TAppWeek {
     std::vector<TClass> Classes;  // active classes of the grade, in list order
     // Per class (as Classes) and day (Monday first): the marks that count for the category's kind.
     std::vector<std::vector<std::vector<TMarkEntry>>> Days;
+    // Per class (as Classes): the reader may not see its marks (as in the weekly table); its days
+    // are left empty.
+    std::vector<bool> Masked;
 };
 
 // Reads the week in one read transaction. Errors of the mark reads propagate (ESQLite3); an
 // unreadable calendar is logged and means no term, as the app has always been answered.
-TAppWeek ReadAppWeek(TSchoolContext& school, int categoryId, int gradeId, const TDate& date);
+TAppWeek ReadAppWeek(TSchoolContext& school, const TUserRights& rights, int categoryId, int gradeId,
+                     const TDate& date);
 
 }  // namespace orvanta

@@ -27,7 +27,7 @@ struct TMarkSubmission {
 };
 
 // Who submits, and what they may score. The checks left empty allow everything, as for an
-// administrator; the sign-in fills them from the requester's rights.
+// administrator; ScorerOf (school/rights.h) fills them from the requester's rights.
 struct TScorer {
     int UserID = 0;  // recorded as the marker of every mark written
     std::function<bool(long long categoryId)> MayScoreCategory;

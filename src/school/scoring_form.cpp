@@ -57,7 +57,8 @@ TScoreScale ScaleOf(const TScoreScheme& scheme) {
     return scale;
 }
 
-TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate& day, int period) {
+TScoringForm ReadScoringForm(TSchoolContext& school, const TUserRights& rights, int categoryId, const TDate& day,
+                             int period) {
     const auto schemes = school.ScoreSchemes;
     const auto grades = school.Grades;
     const auto categories = school.Categories;
@@ -65,6 +66,9 @@ TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate
 
     TScoringForm form;
     form.Day = day;
+    form.NoClassAllowed = rights.ClassListEmpty();
+    // A limited user is never given a form they could not post: another category is as none asked.
+    if (!rights.MayScoreCategory(categoryId)) categoryId = 0;
     TReadTransaction transaction(school.Db);
     TSQLite3DB& connection = transaction.Connection();
 
@@ -76,6 +80,7 @@ TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate
     for (choices->Rewind(); !choices->AtEnd(); choices->MoveNext()) {
         TCategoryChoice choice{static_cast<int>(choices->ReadInteger(0)), choices->ReadTextOrEmpty(1),
                                choices->ReadInteger(2) != 0};
+        if (!rights.MayScoreCategory(choice.CategoryID)) continue;
         if (categoryId == 0) categoryId = choice.CategoryID;
         if (choice.CategoryID == categoryId) form.CategoryName = choice.Name;
         form.Categories.push_back(std::move(choice));
@@ -99,7 +104,7 @@ TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate
     form.Detailed = HasScoreStandards(*categories, *standards, categoryId);
     form.Rules = RulesOf(*standards, *schemes, categoryId);
 
-    if (categoryId >= 1 && !grades->Empty()) {
+    if (categoryId >= 1 && !grades->Empty() && !form.NoClassAllowed) {
         form.FirstSchoolSystemID = grades->Item(0).SchoolSystemID;
         const std::vector<TDayMark> marks =
             ReadCategoryDayMarks(connection, categoryId,
@@ -112,6 +117,7 @@ TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate
             if (found == classes.end()) continue;
             TFormGrade formGrade{grade.GradeID, grade.Name, grade.SchoolSystemID, {}};
             for (const TClassRow& row : found->second) {
+                if (!rights.MayScoreClass(row.ClassID)) continue;
                 TFormClass item;
                 item.ClassID = row.ClassID;
                 item.Caption = ClassDisplayName(*grades, school.Layout.ClassNameStyle, 0, grade.Name,
@@ -122,7 +128,7 @@ TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate
                 }
                 formGrade.Classes.push_back(std::move(item));
             }
-            form.Grades.push_back(std::move(formGrade));
+            if (!formGrade.Classes.empty()) form.Grades.push_back(std::move(formGrade));
         }
     }
     transaction.Commit();

@@ -1,5 +1,6 @@
 // The scoring form of the site: the categories to choose from, the chosen category's scheme and
-// detail rules, and every active class of the visible grades with what it scored on the day.
+// detail rules, and every active class of the visible grades with what it scored on the day. A
+// limited user is offered only what they may score.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/dates.h"
 #include "school/choices.h"
+#include "school/rights.h"
 #include "school/school_context.h"
 #include "storage/domain.h"
 
@@ -45,8 +47,10 @@ struct TFormGrade {
 };
 
 struct TScoringForm {
-    std::vector<TCategoryChoice> Categories;  // the leaf categories, visible ones first
-    // The asked category, or the first choice when none (0) was asked; it need not be a choice.
+    // The leaf categories, visible ones first; for a limited user those of their list.
+    std::vector<TCategoryChoice> Categories;
+    // The asked category, or the first choice when none (0) was asked; it need not be a choice. A
+    // limited user's category off their list counts as none asked.
     int CategoryID = 0;
     std::string CategoryName;  // empty when CategoryID is not a choice
     int ControlType = 0;       // of the category's scheme; 0 (text box) without one
@@ -59,11 +63,16 @@ struct TScoringForm {
     // The grade groups of the form alternate by school system, counting from the one of the first
     // grade of the whole list (hidden or not).
     int FirstSchoolSystemID = 0;
-    std::vector<TFormGrade> Grades;  // empty when CategoryID < 1
+    // Empty when CategoryID < 1. A limited user gets only their classes, and only the grades that
+    // hold one of them.
+    std::vector<TFormGrade> Grades;
+    // A limited user whose class list is empty: there is no class to offer at all (Grades is empty).
+    bool NoClassAllowed = false;
 };
 
 // Reads the form in one read transaction. For a category scored per day the marks of every period
 // count, for one scored per period those of the chosen period. Storage errors throw ESQLite3.
-TScoringForm ReadScoringForm(TSchoolContext& school, int categoryId, const TDate& day, int period);
+TScoringForm ReadScoringForm(TSchoolContext& school, const TUserRights& rights, int categoryId, const TDate& day,
+                             int period);
 
 }  // namespace orvanta

@@ -1,10 +1,13 @@
 #include "school/weekly_table.h"
 
+#include <optional>
+
 #include "storage/read_transaction.h"
 
 namespace orvanta {
 
-TWeeklyTable ReadWeeklyTable(TSchoolContext& school, int categoryId, int gradeId, const TDate& date) {
+TWeeklyTable ReadWeeklyTable(TSchoolContext& school, const TUserRights& rights, int categoryId, int gradeId,
+                             const TDate& date) {
     TWeeklyTable table;
     table.Date = date;
     table.Monday = date.Monday();
@@ -14,17 +17,27 @@ TWeeklyTable ReadWeeklyTable(TSchoolContext& school, int categoryId, int gradeId
     TSQLite3DB& db = transaction.Connection();
 
     // Leaf categories only: a parent category is a heading, not something scored.
+    std::optional<bool> categoryVisible;
     for (int visible = 1; visible >= 0; --visible) {
         auto rows = db.Query("select CategoryID,Name,Optional from Category where Visibled=" + std::to_string(visible) +
                              " and CategoryID not in (select ParentID from Category) order by ViewIndex,CategoryID;");
         for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
             const int id = static_cast<int>(rows->ReadInteger(0));
             if (categoryId == 0) categoryId = id;
-            if (id == categoryId) table.PerPeriod = rows->ReadInteger(2) != 0;
+            if (id == categoryId) {
+                table.PerPeriod = rows->ReadInteger(2) != 0;
+                categoryVisible = visible == 1;
+            }
             table.Categories.push_back({id, rows->ReadTextOrEmpty(1), visible == 1});
         }
     }
     table.CategoryID = categoryId;
+    if (!categoryVisible && rights.Restricted()) {
+        // A heading category is no choice, but its marks are as hidden as the category; an id that
+        // names no category hides nothing.
+        auto row = db.Query("select Visibled from Category where CategoryID=?", {SqlInt(categoryId)});
+        categoryVisible = !row->Rewind() || row->ReadInteger(0) != 0;
+    }
 
     {
         auto rows = db.Query(
@@ -51,10 +64,12 @@ TWeeklyTable ReadWeeklyTable(TSchoolContext& school, int categoryId, int gradeId
         row.NO = rows->ReadInteger(1);
         row.Name = rows->ReadTextOrEmpty(2);
         row.Days.resize(static_cast<std::size_t>(table.DayCount));
-        for (int p = 0; p < table.DayCount; ++p)
-            for (const TMarkEntry& mark : marks.Day(row.ClassID, p))
-                if (CountsForCategory(table.PerPeriod, mark.Period))
-                    row.Days[static_cast<std::size_t>(p)].push_back(mark);
+        row.Masked = MarksWithheld(rights, categoryVisible.value_or(true), row.ClassID);
+        if (!row.Masked)
+            for (int p = 0; p < table.DayCount; ++p)
+                for (const TMarkEntry& mark : marks.Day(row.ClassID, p))
+                    if (CountsForCategory(table.PerPeriod, mark.Period))
+                        row.Days[static_cast<std::size_t>(p)].push_back(mark);
         table.Rows.push_back(std::move(row));
     }
     transaction.Commit();

@@ -7,6 +7,7 @@
 
 #include "base/dates.h"
 #include "school/choices.h"
+#include "school/rights.h"
 #include "school/school_context.h"
 #include "school/week_marks.h"
 #include "storage/orvanta_db.h"
@@ -20,6 +21,9 @@ struct TWeeklyTableRow {
     // Per day (Monday first): the marks that count for the category's kind, i.e. those of a lesson
     // period for a per-period category, those of period 0 otherwise.
     std::vector<std::vector<TMarkEntry>> Days;
+    // The reader may not see this class's marks: every day is left empty, and shown as withheld
+    // rather than as without marks.
+    bool Masked = false;
 };
 
 struct TWeeklyTable {
@@ -39,7 +43,14 @@ struct TWeeklyTable {
 
 // Reads the table in one read transaction. categoryId / gradeId 0 choose the first offered. Errors
 // propagate (ESQLite3).
-TWeeklyTable ReadWeeklyTable(TSchoolContext& school, int categoryId, int gradeId, const TDate& date);
+TWeeklyTable ReadWeeklyTable(TSchoolContext& school, const TUserRights& rights, int categoryId, int gradeId,
+                             const TDate& date);
+
+// A hidden category's marks are for those who score: a limited reader sees them only for the classes
+// of their own list. Everyone else sees every class's.
+[[nodiscard]] inline bool MarksWithheld(const TUserRights& rights, bool categoryVisible, int classId) {
+    return rights.Restricted() && !categoryVisible && !rights.MayScoreClass(classId);
+}
 
 // True when a mark of that period counts for a category of that kind.
 inline bool CountsForCategory(bool perPeriod, long long period) { return perPeriod ? period > 0 : period == 0; }

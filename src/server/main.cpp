@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "base/instance_guard.h"
 #include "base/text_helpers.h"
+#include "storage/administrator_account.h"
 #include "storage/sample_school.h"
 
 namespace {
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "  --home DIR        数据文件夹 (默认: $ORVANTA_HOME, 否则 ~/.local/share/orvanta)\n"
     "  --port N          本次使用的端口, 关闭时写入 Config.ini\n"
     "  --sample-school   在空数据库中建立一所演示学校 (账号密码随机生成, 只显示一次)\n"
+    "  --add-administrator NAME\n"
+    "                    将用户 NAME 设为管理员并生成新密码 (没有该用户时新建, 密码只显示一次)\n"
     "  --help            显示本说明\n"
     "  --version         显示版本\n"
     "数据库密钥: 环境变量 ORVANTA_DB_KEY, 或文件 DIR/Database/Orvanta.key (权限 600)。\n";
@@ -46,6 +49,7 @@ struct TOptions {
     std::optional<std::string> Home;
     std::optional<int> Port;
     bool SampleSchool = false;
+    std::optional<std::string> Administrator;
 };
 
 // Parses the command line; prints and returns an exit status when the program should end at once.
@@ -78,6 +82,10 @@ std::optional<int> ParseOptions(int argc, char** argv, TOptions& options) {
             options.Port = static_cast<int>(port);
         } else if (arg == "--sample-school") {
             options.SampleSchool = true;
+        } else if (arg == "--add-administrator") {
+            auto name = value();
+            if (!name) return 64;
+            options.Administrator = *name;
         } else {
             std::cerr << "未知选项: " << arg << "\n" << kUsage;
             return 64;
@@ -123,8 +131,11 @@ int main(int argc, char** argv) {
     hostOptions.AlwaysStartService = true;
     hostOptions.ProgramName = "orvanta-server";
     std::vector<TSampleAccount> accounts;
-    if (options.SampleSchool)
-        hostOptions.AfterDatabasesOpened = [&](TServiceState& s) { accounts = FillSampleSchool(*s.MainDb, TDate::Today()); };
+    std::string administratorPassword;
+    hostOptions.AfterDatabasesOpened = [&](TServiceState& s) {
+        if (options.SampleSchool) accounts = FillSampleSchool(*s.MainDb, TDate::Today());
+        if (options.Administrator) administratorPassword = ResetAdministrator(*s.MainDb, *options.Administrator);
+    };
     try {
         host.StartUp(hostOptions);
     } catch (const EStartUpAborted& aborted) {
@@ -142,6 +153,9 @@ int main(int argc, char** argv) {
     } else if (options.SampleSchool) {
         std::cout << "数据库中已有班级，未建立演示学校。" << std::endl;
     }
+    if (!administratorPassword.empty())
+        std::cout << "管理员 " << Trim(*options.Administrator) << " 的新密码 (只显示这一次): " << administratorPassword
+                  << std::endl;
     std::cout << "数据文件夹: " << appFolder.string() << std::endl;
     std::cout << "http://" << state.LocalAddress << ":" << host.ListenPort() << "/" << std::endl;
 

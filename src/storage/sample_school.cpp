@@ -40,12 +40,15 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
 
     const char* const names[] = {"系统管理员", "张老师", "李老师"};
     const int types[] = {2, 0, 0};
-    for (std::size_t i = 0; i < accounts.size(); ++i)
+    std::vector<long long> userIds;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
         connection.Execute("insert into User(Username,Password,Name,UserType,Duty,CreateDate) values(?,?,?,?,?,"
                            "julianday(datetime(\"now\",\"localtime\")))",
                            {TSqlParam(accounts[i].Username), TSqlParam(HashPassword(accounts[i].Password)),
                             TSqlParam(std::string(names[i])), SqlInt(types[i]),
                             TSqlParam(std::string(types[i] == 2 ? "德育处" : "班主任"))});
+        userIds.push_back(connection.QueryInt64("select last_insert_rowid()"));
+    }
 
     // Scoring set-up: break-time exercises as points out of 100, eye exercises as grades, hygiene
     // through three star-rated rules, the rest as stars (lesson discipline per period).
@@ -71,11 +74,23 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
             connection.Execute(
                 "insert into Class(GradeID,NO,Name,StudentNumber,MasterID,Actived) values(?,?,?,?,?,1)",
                 {SqlInt(grade.GradeID), SqlInt(no), TSqlParam(gradeName + std::to_string(no) + "班"), SqlInt(38 + (no * 3) % 9),
-                 SqlInt(2 + (teacher++ % 2))});
+                 SqlInt(userIds[1 + teacher++ % 2])});
             classes.emplace_back(static_cast<int>(connection.QueryInt64("select max(ClassID) from Class")),
                                  grade.GradeID);
         }
     }
+
+    // Each teacher scores the classes they head, in two categories of their own; the administrator
+    // scores everything.
+    for (const auto& [teacher, categories] : {std::pair<long long, const char*>{userIds[1], "(\"课堂纪律\",\"班会\")"},
+                                              std::pair<long long, const char*>{userIds[2], "(\"课堂纪律\",\"晚自习\")"}})
+        connection.Execute(
+            "update User set "
+            "ClassList=(select group_concat(ClassID,'`') from (select ClassID from Class where MasterID=?1 "
+            "order by ClassID)),"
+            "ItemList=(select group_concat(CategoryID,'`') from (select CategoryID from Category where Name in " +
+                std::string(categories) + " order by CategoryID)) where UserID=?1",
+            {SqlInt(teacher)});
 
     // Three weeks of marks up to today, school days only; a fixed seed keeps the demo reproducible.
     std::mt19937 random(20180312);
@@ -83,7 +98,7 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
     // One prepared insert for the couple of thousand marks.
     TSQLite3Statement insert(&connection,
                              "insert into Mark(CategoryID,GradeID,ClassID,Period,Score,ScoreDetail,MarkerID,CreateDate,"
-                             "MarkDateTime) values(?,?,?,?,?,?,1,julianday(datetime(?,\"localtime\")),"
+                             "MarkDateTime) values(?,?,?,?,?,?,?,julianday(datetime(?,\"localtime\")),"
                              "julianday(datetime(\"now\",\"localtime\")))");
     insert.Prepare();
     const TDate first = today.Monday().AddDays(-14);
@@ -100,7 +115,8 @@ std::vector<TSampleAccount> FillSampleSchool(TDBOrvanta& db, const TDate& today)
                 insert.BindInt64(4, period);
                 insert.BindInt64(5, score);
                 if (detail.empty()) insert.BindNull(6); else insert.BindText(6, detail);
-                insert.BindText(7, day.Iso());
+                insert.BindInt64(7, userIds[0]);
+                insert.BindText(8, day.Iso());
                 (void)insert.ExecuteOnce();  // an error raises; an insert otherwise ends in SQLITE_DONE
             };
             mark(1, 0, pick(80, 100), {});

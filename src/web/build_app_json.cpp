@@ -6,6 +6,7 @@
 #include "base/text_helpers.h"
 #include "school/app_scoring.h"
 #include "school/app_week.h"
+#include "school/rights.h"
 #include "storage/orvanta_db.h"
 #include "web/web_service.h"
 #include "web/week_view_helpers.h"
@@ -100,7 +101,7 @@ std::string TWebService::BuildAppVersion(bool online) {
 
 std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) {
     TSchoolContext school = State_.School();
-    const TAppWeek week = ReadAppWeek(school, static_cast<int>(params.IntValue("CategoryID", 0)),
+    const TAppWeek week = ReadAppWeek(school, ReadRights(school, userId), static_cast<int>(params.IntValue("CategoryID", 0)),
                                       static_cast<int>(params.IntValue("GradeID", 0)),
                                       PostedDateOrToday(params, "CreateDate"));
     const std::string itemList = BuildItemList(*week.Categories);
@@ -116,6 +117,10 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
         std::string score;
         for (int p = 0; p < week.DayCount; ++p) {
             if (p > 0) score += "`";
+            if (week.Masked[k]) {
+                score += "*";  // on every day, so that an empty day tells nothing either
+                continue;
+            }
             const std::vector<TMarkEntry>& marks = week.Days[k][static_cast<std::size_t>(p)];
             if (marks.empty()) continue;
             if (!week.PerPeriod) {
@@ -138,10 +143,10 @@ std::string TWebService::BuildAppHome(int userId, const TRequestParams& params) 
            ArrayOf("ClassList", classItems) + "}";
 }
 
-std::string TWebService::BuildAppMark(const TRequestParams& params) {
+std::string TWebService::BuildAppMark(int userId, const TRequestParams& params) {
     const TLayoutSettings& layout = State_.Layout;
     TSchoolContext school = State_.School();
-    const TAppScoring screen = ReadAppScoring(school, static_cast<int>(params.IntValue("CategoryID", 0)),
+    const TAppScoring screen = ReadAppScoring(school, ReadRights(school, userId), static_cast<int>(params.IntValue("CategoryID", 0)),
                                               static_cast<int>(params.IntValue("GradeID", 0)),
                                               static_cast<int>(params.IntValue("Period", 0)),
                                               PostedDateOrToday(params, "CreateDate"));

@@ -5,6 +5,7 @@
 
 #include "base/dates.h"
 #include "base/text_helpers.h"
+#include "school/rights.h"
 #include "school/scoring_form.h"
 #include "web/class_mark_markup.h"
 #include "web/web_service.h"
@@ -100,13 +101,16 @@ std::string ClassPart(const TScoringForm& form, const TLayoutSettings& layout) {
 
 }  // namespace
 
-std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, const std::string& createDate,
+std::string TWebService::BuildClassMarkPage(int userId, int categoryId, const std::string& createDate,
                                             int period) {
     const TLayoutSettings& layout = State_.Layout;
     TSchoolContext school = State_.School();
     TScoringForm form;
     try {
-        form = ReadScoringForm(school, categoryId, TDate::Parse(createDate).value_or(TDate::Today()), period);
+        const TUserRights rights = ReadRights(school, userId);
+        if (!rights.SignedIn()) return "203";  // only who may post gets the form
+        form = ReadScoringForm(school, rights, categoryId, TDate::Parse(createDate).value_or(TDate::Today()),
+                               period);
     } catch (const std::exception& e) {
         State_.MainDb->LogError(e.what());
         return "806";
@@ -148,7 +152,9 @@ std::string TWebService::BuildClassMarkPage(int /*userId*/, int categoryId, cons
     }
     out += "<b>" + form.Day.Chinese() + " " + DayName(form.Day) + "</b></td></tr></table></td></tr>";
 
-    if (form.CategoryID < 1)
+    if (form.NoClassAllowed)
+        out += "<tr><td><table align=\"left\"><tr><td><font color=red><b>暂无授权班级</b></font></td></tr></table></td></tr>";
+    else if (form.CategoryID < 1)
         out += "<tr><td style=\"color:red;font-weight:bold;text-align:center\"><br>暂无评分项目</td></tr>";
     else
         out += "<tr><td><table align=\"left\">" + ClassPart(form, layout) + "</table></td></tr>";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/text_helpers.h"
+#include "school/rights.h"
 #include "school/weekly_table.h"
 #include "web/web_service.h"
 #include "web/week_view_helpers.h"
@@ -32,12 +33,12 @@ void PerPeriodSummary(const std::vector<TMarkEntry>& marks, std::string& average
 
 }  // namespace
 
-std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& params) {
+std::string TWebService::BuildHomePage(int userId, const TRequestParams& params) {
     const TLayoutSettings& layout = State_.Layout;
     TSchoolContext school = State_.School();
     TWeeklyTable table;
     try {
-        table = ReadWeeklyTable(school, static_cast<int>(params.IntValue("CategoryID", 0)),
+        table = ReadWeeklyTable(school, ReadRights(school, userId), static_cast<int>(params.IntValue("CategoryID", 0)),
                                 static_cast<int>(params.IntValue("GradeID", 0)), PostedDateOrToday(params, "CreateDate"));
     } catch (const std::exception& error) {
         State_.MainDb->LogError(error.what());
@@ -115,7 +116,14 @@ std::string TWebService::BuildHomePage(int /*userId*/, const TRequestParams& par
         for (int p = 1; p <= table.DayCount; ++p) {
             const std::vector<TMarkEntry>& marks = row.Days[static_cast<std::size_t>(p - 1)];
             const bool bold = p == chosenWeekday;
-            if (marks.empty()) {
+            if (row.Masked) {
+                // Styled as a cell with marks, whether or not the class has any: the reader learns nothing.
+                if (table.PerPeriod)
+                    html += bold ? "<td style=\"font-weight:bold;color:#336699;\">*</td>"
+                                 : "<td style=\"color:#336699;\">*</td>";
+                else
+                    html += bold ? "<td style=\"font-weight:bold;\">*</td>" : "<td>*</td>";
+            } else if (marks.empty()) {
                 html += "<td></td>";
             } else if (table.PerPeriod) {
                 std::string average, detail;

@@ -64,7 +64,7 @@ void Redirect(TRequestContext& context, const std::string& location) {
 // Both submission routes write marks one request at a time.
 std::string SubmitMarks(THttpSeverBase& host, TRequestContext& context, bool app) {
     TConnectionLockGuard lock(host.State().MainDb->Connection());
-    return Service(host).SaveClassMarks(0, context.Params, app);
+    return Service(host).SaveClassMarks(UserNumber(context), context.Params, app);
 }
 
 void ServeStaticOrNotFound(THttpSeverBase& host, TRequestContext& context, const std::string& routeName) {
@@ -93,7 +93,10 @@ const std::vector<TRoute>& RouteTable() {
              Raw(host, context, Service(host).BuildAppHome(UserNumber(context), context.Params));
          }},
         {{"app_getreport"}, [](auto& host, auto& context) { Raw(host, context, "807"); }},
-        {{"app_mark"}, [](auto& host, auto& context) { Raw(host, context, Service(host).BuildAppMark(context.Params)); }},
+        {{"app_mark"},
+         [](auto& host, auto& context) {
+             Raw(host, context, Service(host).BuildAppMark(UserNumber(context), context.Params));
+         }},
         {{"app_submark"}, [](auto& host, auto& context) { Raw(host, context, "808"); }},
         {{"app_postmark"},
          [](auto& host, auto& context) {
@@ -166,7 +169,7 @@ const std::vector<TRoute>& RouteTable() {
              if (!TDate::Parse(createDate)) createDate = TDate::Today().Short();
              int period = ToInt(context.Params.Value("Period"));
              int categoryId = ToInt(context.Params.Value("CategoryID"));
-             Raw(host, context, Service(host).BuildClassMarkPage(0, categoryId, createDate, period));
+             Raw(host, context, Service(host).BuildClassMarkPage(UserNumber(context), categoryId, createDate, period));
          }},
         {{"postclassmark"},
          [](auto& host, auto& context) {

@@ -6,6 +6,7 @@
 #include "base/dates.h"
 #include "base/text_helpers.h"
 #include "school/mark_submission.h"
+#include "school/rights.h"
 #include "web/web_service.h"
 
 namespace orvanta {
@@ -41,20 +42,46 @@ TMarkSubmission SubmissionOf(const TRequestParams& params) {
     return submission;
 }
 
+// A name from the database may hold anything; one submission stays one line of the log.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return text;
+}
+
+// Who submitted what and the answer, for tracing a mark back to its scorer. The scores themselves
+// stay out: they are in the Mark table, and the log is no second copy of it.
+std::string AuditLine(int userId, const TUserRights& rights, const TMarkSubmission& submission, bool app,
+                      const std::string& reply) {
+    const std::string who = rights.SignedIn() ? OneLine(rights.UserName) : userId > 0 ? "(已无此用户)" : "(访客)";
+    return std::string(app ? "APP 评分提交" : "评分提交") + "：用户 " + std::to_string(userId) + " " + who +
+           "，项目 " + std::to_string(submission.CategoryID) + "，日期 " + submission.Day.Iso() + "，班级 " +
+           std::to_string(submission.Scores.size()) + " 个，答复 " + (reply.empty() ? "(空)" : reply);
+}
+
 }  // namespace
 
-std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params, bool /*app*/) {
+std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params, bool app) {
     TSchoolContext school = State_.School();
-    TScorer scorer;  // everything allowed until sign-in hands over the requester's rights
-    scorer.UserID = userId;
+    const TMarkSubmission submission = SubmissionOf(params);
+    TUserRights rights;
+    std::string reply;
     try {
-        const TSubmitResult result = SaveMarks(school, SubmissionOf(params), scorer);
-        if (result == TSubmitResult::NothingAllowed) return "";
-        return std::to_string(static_cast<int>(result));
+        rights = ReadRights(school.Db.Connection(), userId);
+        if (!rights.SignedIn()) {
+            // The app hears its usual "not signed in" (the router adds the signed-in digit 0); the site's
+            // script loads the scoring page again on 203.
+            reply = app ? "405" : "203";
+        } else {
+            const TSubmitResult result = SaveMarks(school, submission, ScorerOf(rights));
+            if (result != TSubmitResult::NothingAllowed) reply = std::to_string(static_cast<int>(result));
+        }
     } catch (const std::exception& e) {
         State_.MainDb->LogError(e.what());
-        return "";
+        reply.clear();
     }
+    LogTo(State_.LogPtr(), AuditLine(userId, rights, submission, app, reply));
+    return reply;
 }
 
 }  // namespace orvanta

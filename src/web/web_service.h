@@ -48,12 +48,16 @@ public:
     // --- Builders (fragments and JSON) ---
     std::string BuildHomePage(int userId, const TRequestParams& params);
     std::string BuildHomeReport(int userId, const TRequestParams& params);
+    // "203" for a guest.
     std::string BuildClassMarkPage(int userId, int categoryId, const std::string& createDate, int period);
-    // Caller holds the main database's connection lock.
+    // Stores a submission as the signed-in user userId (0 for none) and logs it. Answers the code of
+    // the result, "" when the user may score no class or storage failed, and for a guest (or a user
+    // deleted since signing in) "203", or "405" for the app. Caller holds the main database's
+    // connection lock.
     std::string SaveClassMarks(int userId, const TRequestParams& params, bool app);
     std::string BuildAppVersion(bool online);
     std::string BuildAppHome(int userId, const TRequestParams& params);
-    std::string BuildAppMark(const TRequestParams& params);
+    std::string BuildAppMark(int userId, const TRequestParams& params);
 
     TServiceState& State() { return State_; }
 

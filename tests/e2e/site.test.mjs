@@ -1,8 +1,9 @@
 // The whole site against the real orvanta-server with its demo school, used the way a teacher uses it:
-// the weekly table and report of the home page, every score control of the class mark page, the
-// score-detail pop-up, posting and finding the scores again, a refused score, the not-found page and
-// signing in and out. The tests of this file run in order and share one server, one browser page and the
-// scores entered on the way.
+// the weekly table and report of the home page, signing in (a guest who opens the class mark page is
+// sent to sign in and comes back to it), every score control of the class mark page, the score-detail
+// pop-up, posting and finding the scores again, a refused score, the not-found page, signing out and
+// what a teacher without rights is offered. The tests of this file run in order and share one server,
+// one browser page and the scores entered on the way.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, saveScreenshot } from './lib/browser.mjs';
@@ -252,14 +253,35 @@ describe('the site of the demo school', () => {
     assert.ok((await readWeeklyTable()).header.some((text) => text.endsWith(entered.date)));
   });
 
-  step('the class mark page asks a guest to sign in and comes back', async () => {
+  // Only a signed-in user scores: the demo school's administrator, who may score every class. A guest
+  // opening the class mark page is sent to sign in first, and comes back to it.
+  step('signing in from the class mark page: wrong password, then the right one', async () => {
     await page.goto(`${server.url}ClassMark.htm`);
     assert.equal(new URL(page.url()).pathname, '/Login.htm');
+    await page.waitForSelector('#Username');
+    assert.equal(await page.locator('a[href="Login.htm"]').count(), 1, 'signed out: the sign-in link');
+    await saveScreenshot(page, 'login');
     const admin = server.accounts.admin;
     assert.ok(admin, 'the server printed the admin account');
+
     await page.fill('#Username', admin.username);
+    await page.fill('#Password', `${admin.password}x`);
+    await page.$eval('#divResult', (div) => { div.innerHTML = ''; });
+    await page.click('#btnLogin');
+    await page.waitForFunction(() => document.querySelector('#divResult').innerText.includes('密码错误。'));
+    assert.equal(new URL(page.url()).pathname, '/Login.htm');
+
     await page.fill('#Password', admin.password);
     await Promise.all([page.waitForURL((url) => url.pathname === '/ClassMark.htm'), page.click('#btnLogin')]);
+    await page.waitForSelector('#divContent [id^="txtClassScore-"]');
+    assert.equal(await page.locator('a[href="Login.htm"]').count(), 0, 'signed in: no sign-in link');
+    assert.equal(await page.locator('img[src="About-Share.gif"]').count(), 1, 'the signed-in navigation');
+    assert.equal(await page.locator('a[href="UserInfo.htm"] img[src="UserInfo.gif"]').count(), 1);
+    assert.equal(await page.locator('a[href="Logout"] img[src="Logout.gif"]').count(), 1);
+    assert.equal(await page.locator('img[src="online2.gif"]').count(), 1, 'the administrator is online');
+    assert.equal(await page.locator('img[src="offline.gif"]').count(), 0);
+    assert.match(await page.innerText('body'), /^\s*\S+ \d{4}年\d{1,2}月\d{1,2}日 星期./, 'the name of the user before the date');
+    await saveScreenshot(page, 'classmark-signedin');
   });
 
   step('class mark page: text boxes of 课间操', async () => {
@@ -501,32 +523,21 @@ describe('the site of the demo school', () => {
     assert.equal(await page.locator('img[src="offline.gif"]').count(), 1);
   });
 
-  step('signing in: wrong password, then the right one', async () => {
+  step('a demo teacher is offered only their own categories and classes', async () => {
+    const teacher = server.accounts.zhanglaoshi;
+    assert.ok(teacher, 'the server printed the teacher account');
     await page.goto(`${server.url}Login.htm`);
-    await page.waitForSelector('#Username');
-    assert.equal(await page.locator('a[href="Login.htm"]').count(), 1, 'signed out: the sign-in link');
-    await saveScreenshot(page, 'login');
-    const admin = server.accounts.admin;
-    assert.ok(admin, 'the server printed the admin account');
-
-    await page.fill('#Username', admin.username);
-    await page.fill('#Password', `${admin.password}x`);
-    await page.$eval('#divResult', (div) => { div.innerHTML = ''; });
-    await page.click('#btnLogin');
-    await page.waitForFunction(() => document.querySelector('#divResult').innerText.includes('密码错误。'));
-    assert.equal(new URL(page.url()).pathname, '/Login.htm');
-
-    await page.fill('#Password', admin.password);
+    await page.fill('#Username', teacher.username);
+    await page.fill('#Password', teacher.password);
     await Promise.all([page.waitForURL((url) => url.pathname !== '/Login.htm'), page.click('#btnLogin')]);
     await page.waitForSelector('#divContent table.RegTable');
-    assert.equal(await page.locator('a[href="Login.htm"]').count(), 0, 'signed in: no sign-in link');
-    assert.equal(await page.locator('img[src="About-Share.gif"]').count(), 1, 'the signed-in navigation');
-    assert.equal(await page.locator('a[href="UserInfo.htm"] img[src="UserInfo.gif"]').count(), 1);
-    assert.equal(await page.locator('a[href="Logout"] img[src="Logout.gif"]').count(), 1);
-    assert.equal(await page.locator('img[src="online2.gif"]').count(), 1, 'the administrator is online');
-    assert.equal(await page.locator('img[src="offline.gif"]').count(), 0);
-    assert.match(await page.innerText('body'), /^\s*\S+ \d{4}年\d{1,2}月\d{1,2}日 星期./, 'the name of the user before the date');
-    await saveScreenshot(page, 'home-signedin');
+    await page.goto(`${server.url}ClassMark.htm`);
+    await page.waitForSelector('#divContent [id^="txtClassScore-"]');
+    assert.deepEqual(await page.$$eval('#selCategory option', (list) => list.map((option) => option.textContent)),
+      ['班会', '课堂纪律'], 'the two categories the demo gives them');
+    // The demo school's head teachers take every other class: ten of its nineteen.
+    assert.equal(await page.locator('#divContent [id^="txtClassScore-"]').count(), 10);
+    await saveScreenshot(page, 'classmark-teacher');
   });
 
   step('the about page', async () => {

@@ -115,6 +115,27 @@ int PortFromAddress(const std::string& output) {
     return std::stoi(output.substr(colon + 1));
 }
 
+// The session cookie ("name=value") of the demo school's administrator, whose password the server
+// printed once at start-up ("  <role>  admin  <password>").
+std::string SignInAsAdmin(const std::string& output, Poco::UInt16 port) {
+    const auto line = output.find("  admin  ");
+    if (line == std::string::npos) return {};
+    const auto start = line + 9;
+    const std::string password = output.substr(start, output.find('\n', start) - start);
+    Poco::Net::HTTPClientSession session("127.0.0.1", port);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/AuthorizeUser", Poco::Net::HTTPMessage::HTTP_1_1);
+    const std::string body = "Username=admin&Password=" + password;
+    request.setContentType("application/x-www-form-urlencoded");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    Poco::Net::HTTPResponse response;
+    std::ostringstream reply;
+    reply << session.receiveResponse(response).rdbuf();
+    if (reply.str() != "Default.htm") return {};
+    const std::string cookie = response.get("Set-Cookie", "");
+    return cookie.substr(0, cookie.find(';'));
+}
+
 TEST(ServerProgram, ServesTheDemoSchoolAndStopsCleanlyOnSigterm) {
     test::TTempDir dir;
     const int chosen = test::FreeTcpPort();
@@ -156,6 +177,8 @@ TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
     const std::string output = running.ReadUntil("http://", std::chrono::seconds(60));
     ASSERT_NE(output.find("http://"), std::string::npos) << output;
     const auto port = static_cast<Poco::UInt16>(PortFromAddress(output));
+    const std::string admin = SignInAsAdmin(output, port);  // only the signed-in score
+    ASSERT_FALSE(admin.empty()) << output;
 
     // Four posters, each on its own days (one post = the scores of classes 1-5 on one day).
     constexpr int kPosters = 4;
@@ -176,6 +199,7 @@ TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
                                                    Poco::Net::HTTPMessage::HTTP_1_1);
                     request.setContentType("application/x-www-form-urlencoded");
                     request.setContentLength(static_cast<std::streamsize>(body.size()));
+                    request.set("Cookie", admin);
                     session.sendRequest(request) << body;
                     Poco::Net::HTTPResponse response;
                     std::ostringstream reply;
@@ -205,6 +229,62 @@ TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
             ++checked;
         }
     EXPECT_GT(checked, 20u);  // the posters got well going before the kill
+}
+
+std::string PostForm(Poco::UInt16 port, const std::string& target, const std::string& body) {
+    Poco::Net::HTTPClientSession session("127.0.0.1", port);
+    session.setTimeout(Poco::Timespan(10, 0));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target, Poco::Net::HTTPMessage::HTTP_1_1);
+    request.setContentType("application/x-www-form-urlencoded");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    Poco::Net::HTTPResponse response;
+    std::ostringstream reply;
+    reply << session.receiveResponse(response).rdbuf();
+    return reply.str();
+}
+
+// The password printed after "...(只显示这一次): ".
+std::string PrintedPassword(const std::string& output) {
+    const std::string marker = "(只显示这一次): ";
+    const auto at = output.find(marker);
+    if (at == std::string::npos) return {};
+    const auto start = at + marker.size();
+    return output.substr(start, output.find('\n', start) - start);
+}
+
+// An operator who cannot sign in as an administrator (a new school, a forgotten password) gets one
+// from the command line: created the first time, given a new password (and the administrator type)
+// the next; only the newest password signs in.
+TEST(ServerProgram, AddAdministratorPrintsAPasswordThatSignsIn) {
+    test::TTempDir dir;
+    std::string previous;
+    for (int run = 0; run < 2; ++run) {
+        TServerProcess running({"--home", dir.Path().string(), "--port", std::to_string(test::FreeTcpPort()),
+                                "--add-administrator", run == 0 ? "chief" : "CHIEF"});
+        const std::string output = running.ReadUntil("http://", std::chrono::seconds(60));
+        ASSERT_NE(output.find("http://"), std::string::npos) << output;
+        const std::string password = PrintedPassword(output);
+        ASSERT_GE(password.size(), 12u) << output;
+        const auto port = static_cast<Poco::UInt16>(PortFromAddress(output));
+        EXPECT_EQ(PostForm(port, "/AuthorizeUser", "Username=chief&Password=" + password), "Default.htm");
+        if (!previous.empty()) {
+            EXPECT_EQ(PostForm(port, "/AuthorizeUser", "Username=chief&Password=" + previous), "202");
+        }
+        previous = password;
+        running.Signal(SIGTERM);
+        EXPECT_EQ(running.Wait(std::chrono::seconds(30)), 0);
+    }
+    TSQLite3DB db((dir.Path() / "Database" / "Orvanta.db").string(), 1000, "");
+    db.Open();
+    EXPECT_EQ(db.QueryInt64("select count(*) from User where UserType=2"), 1);
+    EXPECT_EQ(db.QueryText("select Password from User").rfind("$argon2id$", 0), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "Log"))
+        EXPECT_EQ(test::ReadFile(entry.path()).find(previous), std::string::npos) << entry.path();
+
+    TServerProcess refused({"--home", dir.Path().string(), "--port", std::to_string(test::FreeTcpPort()),
+                            "--add-administrator", " "});
+    EXPECT_EQ(refused.Wait(std::chrono::seconds(30)), 1);
 }
 
 TEST(ServerProgram, HelpAndVersion) {

@@ -29,11 +29,11 @@ protected:
     TSchoolContext Context() { return {School.Main(), School.State().Lists, School.State().Layout}; }
     TScoringForm Form(int category, const char* day, int period = 0) {
         TSchoolContext school = Context();
-        return ReadScoringForm(school, category, *TDate::Parse(day), period);
+        return ReadScoringForm(school, {}, category, *TDate::Parse(day), period);
     }
     TAppScoring Screen(int category, int grade, int period, const char* day) {
         TSchoolContext school = Context();
-        return ReadAppScoring(school, category, grade, period, *TDate::Parse(day));
+        return ReadAppScoring(school, {}, category, grade, period, *TDate::Parse(day));
     }
     // A mark whose CreateDate lies offsetSeconds after the start of the local day that date(CreateDate)
     // gives for marks of the posted day.

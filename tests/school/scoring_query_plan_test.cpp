@@ -111,7 +111,7 @@ TEST_F(ScoringQueryPlanTest, FormReadsTheDayThroughTheIndexWithOneClassQuery) {
         SCOPED_TRACE(category);
         TSchoolContext school = Context();
         const TStatementLog log(School.Main().Connection());
-        const TScoringForm form = ReadScoringForm(school, category, TDate(2024, 3, 5), period);
+        const TScoringForm form = ReadScoringForm(school, {}, category, TDate(2024, 3, 5), period);
         ASSERT_EQ(form.Grades.size(), 1u);
         EXPECT_EQ(log.MarkReads().size(), 1u);
         EXPECT_EQ(log.ClassReads().size(), 1u) << "one query for the classes of every grade";
@@ -122,7 +122,7 @@ TEST_F(ScoringQueryPlanTest, FormReadsTheDayThroughTheIndexWithOneClassQuery) {
 TEST_F(ScoringQueryPlanTest, AppScreenReadsTheDayOnce) {
     TSchoolContext school = Context();
     const TStatementLog log(School.Main().Connection());
-    const TAppScoring screen = ReadAppScoring(school, kExercise, kGrade7, 0, TDate(2024, 3, 5));
+    const TAppScoring screen = ReadAppScoring(school, {}, kExercise, kGrade7, 0, TDate(2024, 3, 5));
     EXPECT_EQ(screen.Classes.at(0).Score, "4");
     EXPECT_EQ(log.MarkReads().size(), 1u);
     ExpectIndexedMarkStatements(log);

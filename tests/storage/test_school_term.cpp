@@ -5,6 +5,7 @@
 
 #include "base/password_hash.h"
 #include "base/program_log.h"
+#include "storage/domain.h"
 #include "storage/orvanta_db.h"
 #include "storage/sample_school.h"
 #include "storage_test_helpers.h"
@@ -83,6 +84,21 @@ TEST_F(SchoolTerm, DemoSchoolFillsAnEmptyDatabaseOnce) {
     EXPECT_TRUE(VerifyPassword(stored, accounts[0].Password));
     // Every hygiene mark carries one detail score per rule.
     EXPECT_EQ(c.QueryInt64("select count(*) from Mark where CategoryID=3 and ScoreDetail is null"), 0);
+    // Each teacher may score the classes they head in two categories; the marks were entered by the
+    // administrator.
+    for (const char* teacher : {"zhanglaoshi", "lilaoshi"}) {
+        const std::string user = "(select UserID from User where Username=\"" + std::string(teacher) + "\")";
+        EXPECT_EQ(c.QueryText("select ClassList from User where UserID=" + user),
+                  c.QueryText("select group_concat(ClassID,'`') from (select ClassID from Class where MasterID=" +
+                              user + " order by ClassID)"))
+            << teacher;
+        EXPECT_GT(c.QueryInt64("select count(*) from Class where MasterID=" + user), 5) << teacher;
+        EXPECT_EQ(TIntList(c.QueryText("select ItemList from User where UserID=" + user), false).Count(), 2u)
+            << teacher;
+    }
+    EXPECT_EQ(c.QueryInt64("select count(*) from Mark where MarkerID<>(select UserID from User where "
+                           "Username=\"admin\")"),
+              0);
     EXPECT_TRUE(FillSampleSchool(*Db, today).empty());  // never twice
 }
 

@@ -19,8 +19,13 @@ protected:
         TWebServerTest::SetUp();
         for (int no = 1; no <= 6; ++no) Classes.push_back(School.AddClass(10, no, "初一" + std::to_string(no) + "班"));
         School.ReloadLists();
+        School.AddUser("admin", "管理员", 2, "pw");
+        const THttpReply signedIn = Post("/AuthorizeUser", "Username=admin&Password=pw");
+        ASSERT_EQ(signedIn.Bytes, "Default.htm");
+        Admin = SessionCookie(signedIn);
     }
     std::vector<int> Classes;
+    std::string Admin;  // the session cookie of a signed-in administrator: only the signed-in score
 };
 
 TEST_F(BuilderRoutes, FragmentsAndJsonRepliesReachTheClient) {
@@ -32,7 +37,7 @@ TEST_F(BuilderRoutes, FragmentsAndJsonRepliesReachTheClient) {
     const THttpReply report = Post("/get_homepage_report", "seed=1&ReportCurCategoryID=1&ReportCurGradeID=10&ReportCurDate=2024-01-03");
     EXPECT_NE(report.Text().find("id=\"selReportGrade\""), std::string::npos);
 
-    const THttpReply form = Post("/Get_ClassMarkPage", "seed=1&CategoryID=1&Period=0&CreateDate=2024-1-3");
+    const THttpReply form = Post("/Get_ClassMarkPage", "seed=1&CategoryID=1&Period=0&CreateDate=2024-1-3", Admin);
     EXPECT_NE(form.Text().find("txtClassScore-" + std::to_string(Classes[0])), std::string::npos);
 
     const THttpReply version = Get("/App_Version");
@@ -49,12 +54,13 @@ TEST_F(BuilderRoutes, FragmentsAndJsonRepliesReachTheClient) {
 
 TEST_F(BuilderRoutes, SubmissionsAnswerTheirCodesOnBothRoutes) {
     const std::string id = std::to_string(Classes[0]);
-    EXPECT_EQ(Post("/PostClassMark", "seed=1&selCategory=1&txtCreateDate=2024-01-03&txtClassScore-" + id + "=5").Bytes,
-              "800");
-    EXPECT_EQ(Post("/APP_PostMark", "selCategory=1&txtCreateDate=2024-01-03&txtClassScore-" + id + "=4").Bytes,
+    EXPECT_EQ(
+        Post("/PostClassMark", "seed=1&selCategory=1&txtCreateDate=2024-01-03&txtClassScore-" + id + "=5", Admin).Bytes,
+        "800");
+    EXPECT_EQ(Post("/APP_PostMark", "selCategory=1&txtCreateDate=2024-01-03&txtClassScore-" + id + "=4", Admin).Bytes,
               "8000");
-    EXPECT_EQ(Post("/APP_PostMark", "selCategory=1&txtClassScore-" + id + "=4.5").Bytes, "8050");
-    EXPECT_EQ(Post("/PostClassMark", "seed=1&selCategory=0").Bytes, "801");
+    EXPECT_EQ(Post("/APP_PostMark", "selCategory=1&txtClassScore-" + id + "=4.5", Admin).Bytes, "8050");
+    EXPECT_EQ(Post("/PostClassMark", "seed=1&selCategory=0", Admin).Bytes, "801");
     EXPECT_EQ(School.QueryText("select Score from Mark where ClassID=" + id), "4");
     EXPECT_EQ(School.QueryInt("select count(*) from Mark"), 1);
 
@@ -77,7 +83,7 @@ TEST_F(BuilderRoutes, ManyClientsAtOnceLoseAndMixUpNothing) {
                 for (std::size_t i = 0; i < Classes.size(); ++i)
                     body += "&txtClassScore-" + std::to_string(Classes[i]) + "=" +
                             std::to_string(client * 100 + post * 10 + static_cast<int>(i));
-                if (Post("/PostClassMark", body).Bytes != "800") ++wrongReplies;
+                if (Post("/PostClassMark", body, Admin).Bytes != "800") ++wrongReplies;
                 if (Post("/Get_HomePage", "CategoryID=1&GradeID=10&CreateDate=" + day.Iso()).Status != 200)
                     ++wrongReplies;
             }

@@ -141,7 +141,7 @@ TEST_F(AppJsonTest, HiddenCategoryIsListedWithAStarAndNamesWithBreaksBecomeNewli
 TEST_F(AppJsonTest, MarkDefaultsToFirstCategoryAndGradeWithPeriodZero) {
     School.AddMark(kExercise, kGrade7, Class1, 0, 4, TDate::Today().Iso());
     School.AddMark(kExercise, kGrade7, Class1, 2, 1, TDate::Today().Iso());
-    const std::string raw = Service.BuildAppMark(TRequestParams());
+    const std::string raw = Service.BuildAppMark(0, TRequestParams());
     EXPECT_EQ(raw.rfind(std::string("104{\"Params\":{\"MaxPeriodPerDay\":\"12\",\"Optional\":\"0\","
                                              "\"SubMark\":\"0\"},\"ItemList\":[{\"CategoryID\":\"1\""),
                         0),
@@ -171,7 +171,7 @@ TEST_F(AppJsonTest, MarkPeriodFollowsTheCategory) {
         {{{"CategoryID", "1"}, {"Period", "3"}, {"CreateDate", "2024-01-04"}}, "0", ""},    // a day without marks
     };
     for (const TCase& c : cases) {
-        const ordered_json reply = Parse(Service.BuildAppMark(Params(c.Post)), "104");
+        const ordered_json reply = Parse(Service.BuildAppMark(0, Params(c.Post)), "104");
         EXPECT_EQ(reply["Params"]["Optional"], c.Optional);
         EXPECT_EQ(reply["ClassList"][0]["Score"], c.Score);
     }
@@ -179,7 +179,7 @@ TEST_F(AppJsonTest, MarkPeriodFollowsTheCategory) {
     // The first category of the list decides when none is posted.
     School.Execute("update Category set ViewIndex=0 where CategoryID=7");
     School.ReloadLists();
-    const ordered_json reply = Parse(Service.BuildAppMark(Params({{"CreateDate", "2024-01-03"}})), "104");
+    const ordered_json reply = Parse(Service.BuildAppMark(0, Params({{"CreateDate", "2024-01-03"}})), "104");
     EXPECT_EQ(reply["ItemList"][0]["CategoryID"], "7");
     EXPECT_EQ(reply["Params"]["Optional"], "1");
     EXPECT_EQ(reply["ClassList"][0]["Score"], "4");
@@ -189,7 +189,7 @@ TEST_F(AppJsonTest, MarkWithUnknownSchemeGivesTheDefaultSchemeExactly) {
     const int category = School.AddCategory("无方案", 99, 0, true, false, true);
     School.ReloadLists();
     const std::string raw =
-        Service.BuildAppMark(Params({{"CategoryID", std::to_string(category)}, {"GradeID", "11"}}));
+        Service.BuildAppMark(0, Params({{"CategoryID", std::to_string(category)}, {"GradeID", "11"}}));
     EXPECT_NE(raw.find(",\"ScoreScheme\":{\"ScoreSchemeID\":\"0\",\"Name\":\"默认\",\"ControlType\":\"0\",\"Min\":\"0\","
                        "\"Max\":\"100\",\"Step\":\"1\",\"Tag\":\"\"},\"ClassList\":[{\"ClassID\""),
               std::string::npos)
@@ -198,7 +198,7 @@ TEST_F(AppJsonTest, MarkWithUnknownSchemeGivesTheDefaultSchemeExactly) {
     EXPECT_EQ(reply["ClassList"].size(), 1u);
     EXPECT_EQ(reply["ClassList"][0]["Name"], "初二一班");
 
-    const ordered_json unknown = Parse(Service.BuildAppMark(Params({{"CategoryID", "500"}, {"GradeID", "500"}})), "104");
+    const ordered_json unknown = Parse(Service.BuildAppMark(0, Params({{"CategoryID", "500"}, {"GradeID", "500"}})), "104");
     EXPECT_EQ(unknown["Params"].dump(), R"({"MaxPeriodPerDay":"12","Optional":"0","SubMark":"0"})");
     EXPECT_EQ(unknown["ScoreScheme"]["Name"], "默认");
     EXPECT_TRUE(unknown["ClassList"].empty());
@@ -209,7 +209,7 @@ TEST_F(AppJsonTest, MarkSchemeWithLabelsAndSubMarkWithRules) {
     const int category = School.AddCategory("卫生检查", scheme, 0, true, false, true);
     School.AddStandard(category, scheme, "地面", 1);
     School.ReloadLists();
-    const ordered_json reply = Parse(Service.BuildAppMark(Params({{"CategoryID", std::to_string(category)}})), "104");
+    const ordered_json reply = Parse(Service.BuildAppMark(0, Params({{"CategoryID", std::to_string(category)}})), "104");
     EXPECT_EQ(reply["Params"]["SubMark"], "1");
     EXPECT_EQ(reply["ScoreScheme"].dump(), "{\"ScoreSchemeID\":\"" + std::to_string(scheme) +
                                                "\",\"Name\":\"等\\\"级\",\"ControlType\":\"1\",\"Min\":\"1\","

@@ -64,10 +64,11 @@ std::string LogText(const std::filesystem::path& folder) {
 
 class ClassMarkPageTest : public ::testing::Test {
 protected:
-    ClassMarkPageTest() : Service(School.State(), "Default") {}
+    ClassMarkPageTest() : Service(School.State(), "Default") { Admin = School.AddUser("admin", "管理员", 2); }
 
+    // The form as an administrator gets it: every class of the school.
     std::string Build(int category, const std::string& date = "2024-03-05", int period = 0) {
-        return Service.BuildClassMarkPage(0, category, date, period);
+        return Service.BuildClassMarkPage(Admin, category, date, period);
     }
     void SetGradeVisible(int gradeId, bool visible) {
         School.Execute("update Grade set Visibled=" + std::string(visible ? "1" : "0") +
@@ -78,6 +79,7 @@ protected:
 
     test::TSchoolFixture School;
     TWebService Service;
+    int Admin = 0;
 };
 
 TEST_F(ClassMarkPageTest, SmallSchoolGivesTheWholeFragment) {

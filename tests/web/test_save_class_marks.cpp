@@ -37,9 +37,14 @@ protected:
         Class2 = School.AddClass(kGrade7, 2, "二班");
         Class3 = School.AddClass(kGrade8, 1, "三班");
         School.ReloadLists();
+        Admin = School.AddUser("admin", "管理员", 2);
+        Admin2 = School.AddUser("admin2", "教务", 2);
+        A = "|" + std::to_string(Admin);
     }
 
-    std::string Save(const TPost& post, int userId = 0) {
+    // Submits as the signed-in user userId, by default an administrator.
+    std::string Save(const TPost& post, int userId = -1) {
+        if (userId < 0) userId = Admin;
         TConnectionLockGuard lock(School.Main().Connection());  // as the router holds it
         return Service.SaveClassMarks(userId, Params(post), false);
     }
@@ -59,6 +64,8 @@ protected:
     test::TSchoolFixture School;
     TWebService Service;
     int Class1 = 0, Class2 = 0, Class3 = 0;
+    int Admin = 0, Admin2 = 0;
+    std::string A;  // "|<Admin>", the marker column of MarkOf for the default scorer
 };
 
 TEST_F(SaveClassMarksTest, InvalidCategoryIsRefusedWithoutChanges) {
@@ -87,11 +94,12 @@ TEST_F(SaveClassMarksTest, NewScoresAreInsertedWithEveryColumn) {
                     {ScoreName(Class1), " 8 "},
                     {ScoreName(Class3), "-3"},
                     {ScoreName(Class2), ""}},
-                   42),
+                   Admin2),
               "800");
     EXPECT_EQ(MarkCount(), 2);
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "8.0|NULL|42");
-    EXPECT_EQ(MarkOf(kExercise, Class3, 0, "2024-03-05"), "-3.0|NULL|42");
+    const std::string marker = "|" + std::to_string(Admin2);
+    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "8.0|NULL" + marker);
+    EXPECT_EQ(MarkOf(kExercise, Class3, 0, "2024-03-05"), "-3.0|NULL" + marker);
     EXPECT_EQ(MarkOf(kExercise, Class2, 0, "2024-03-05"), "none");
     EXPECT_EQ(School.QueryInt("select GradeID from Mark where ClassID=" + std::to_string(Class3)), kGrade8);
     EXPECT_EQ(School.QueryInt("select count(*) from Mark where Note is null and typeof(Score)='real' and "
@@ -149,13 +157,13 @@ TEST_F(SaveClassMarksTest, UpdatesTouchOnlyWhatChanged) {
 
     TPost same = base;
     same.emplace_back(ScoreName(Class1), "8");
-    EXPECT_EQ(Save(same, 9), "800");
+    EXPECT_EQ(Save(same, Admin2), "800");
     EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "8.0|NULL|5") << "same score: marker kept";
 
     TPost changed = base;
     changed.emplace_back(ScoreName(Class1), "9");
-    EXPECT_EQ(Save(changed, 9), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|NULL|9");
+    EXPECT_EQ(Save(changed, Admin2), "800");
+    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|NULL|" + std::to_string(Admin2));
     EXPECT_EQ(School.QueryText("select MarkDateTime from Mark where MarkID=" + std::to_string(mark)),
               "2400000.5");
     EXPECT_EQ(MarkCount(), 1);
@@ -167,23 +175,26 @@ TEST_F(SaveClassMarksTest, DetailedCategoriesKeepOrReplaceTheDetail) {
 
     TPost scoreOnly = base;
     scoreOnly.emplace_back(ScoreName(Class1), "9");
-    EXPECT_EQ(Save(scoreOnly, 6), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|5``3|6");
+    const std::string second = "|" + std::to_string(Admin2);
+    EXPECT_EQ(Save(scoreOnly, Admin2), "800");
+    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|5``3" + second);
 
     TPost same = base;
     same.emplace_back(ScoreName(Class1), "9");
     same.emplace_back(DetailName(Class1), "5``3");
-    EXPECT_EQ(Save(same, 7), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|5``3|6") << "nothing changed, nothing written";
+    EXPECT_EQ(Save(same, Admin), "800");
+    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|5``3" + second) << "nothing changed, nothing written";
+
+    const int third = School.AddUser("admin3", "校长", 2);
 
     TPost withDetail = base;
     withDetail.emplace_back(DetailName(Class1), "4`4`2");  // the detail may come before its score
     withDetail.emplace_back(ScoreName(Class1), "10");
     withDetail.emplace_back(ScoreName(Class2), "3");
     withDetail.emplace_back(DetailName(Class2), "1`2`'\");--");
-    EXPECT_EQ(Save(withDetail, 8), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "10.0|4`4`2|8");
-    EXPECT_EQ(MarkOf(kExercise, Class2, 0, "2024-03-05"), "3.0|1`2`'\");--|8");
+    EXPECT_EQ(Save(withDetail, third), "800");
+    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "10.0|4`4`2|" + std::to_string(third));
+    EXPECT_EQ(MarkOf(kExercise, Class2, 0, "2024-03-05"), "3.0|1`2`'\");--|" + std::to_string(third));
 
     // Without CategoryDetailed the detail field is ignored.
     TPost plain{{"selCategory", "1"},
@@ -191,7 +202,7 @@ TEST_F(SaveClassMarksTest, DetailedCategoriesKeepOrReplaceTheDetail) {
                 {ScoreName(Class3), "2"},
                 {DetailName(Class3), "1`1"}};
     EXPECT_EQ(Save(plain), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class3, 0, "2024-03-05"), "2.0|NULL|0");
+    EXPECT_EQ(MarkOf(kExercise, Class3, 0, "2024-03-05"), "2.0|NULL" + A);
     EXPECT_EQ(MarkCount(), 3);
     (void)mark;
 }
@@ -205,9 +216,9 @@ TEST_F(SaveClassMarksTest, PeriodsAreSeparateMarks) {
                   "800");
     }
     EXPECT_EQ(Save({{"selCategory", "1"}, {"txtCreateDate", "2024-03-05"}, {ScoreName(Class1), "3"}}), "800");
-    EXPECT_EQ(MarkOf(kDiscipline, Class1, 1, "2024-03-05"), "11.0|NULL|0");
-    EXPECT_EQ(MarkOf(kDiscipline, Class1, 2, "2024-03-05"), "12.0|NULL|0");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "3.0|NULL|0");
+    EXPECT_EQ(MarkOf(kDiscipline, Class1, 1, "2024-03-05"), "11.0|NULL" + A);
+    EXPECT_EQ(MarkOf(kDiscipline, Class1, 2, "2024-03-05"), "12.0|NULL" + A);
+    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "3.0|NULL" + A);
     EXPECT_EQ(MarkCount(), 3);
 }
 
@@ -221,7 +232,7 @@ TEST_F(SaveClassMarksTest, InvalidOrMissingDateMeansToday) {
         TPost post{{"selCategory", "1"}, {ScoreName(Class1), std::to_string(score)}};
         if (date) post.emplace_back("txtCreateDate", *date);
         EXPECT_EQ(Save(post), "800");
-        EXPECT_EQ(MarkOf(kExercise, Class1, 0, today), std::to_string(score) + ".0|NULL|0");
+        EXPECT_EQ(MarkOf(kExercise, Class1, 0, today), std::to_string(score) + ".0|NULL" + A);
         ++score;
     }
     EXPECT_EQ(MarkCount(), 1);
@@ -271,7 +282,7 @@ TEST_F(SaveClassMarksTest, ConcurrentSubmissionsAreStoredExactlyOnce) {
     std::thread reader([&] {
         for (int k = 0; k < kSubmissions; ++k) {
             const std::string page =
-                Service.BuildClassMarkPage(0, kExercise, TDate(2024, 3, 1).AddDays(k).Iso(), 0);
+                Service.BuildClassMarkPage(Admin, kExercise, TDate(2024, 3, 1).AddDays(k).Iso(), 0);
             if (page.find("txtClassScore-") == std::string::npos && readerFailure.empty())
                 readerFailure = page.substr(0, 200);
         }
@@ -285,7 +296,7 @@ TEST_F(SaveClassMarksTest, ConcurrentSubmissionsAreStoredExactlyOnce) {
     for (int t = 0; t < kThreads; ++t) {
         for (int k = 0; k < kSubmissions; ++k) {
             const TDate day = TDate(2024, 3, 1).AddDays(k);
-            ASSERT_EQ(MarkOf(kExercise, classes[t], 0, day.Iso()), std::to_string(t * 100 + k) + ".0|NULL|0")
+            ASSERT_EQ(MarkOf(kExercise, classes[t], 0, day.Iso()), std::to_string(t * 100 + k) + ".0|NULL" + A)
                 << "thread " << t << ", " << day.Iso();
         }
     }
