@@ -290,7 +290,8 @@ TEST_F(TAccountsTest, ASignInReturnsToTheAllowedPageAGuestCameFrom) {
 TEST_F(TAccountsTest, MarkupInUserDataStaysTextOnEveryPageAndReply) {
     const std::string name = "<script>alert('n')</script>";
     const std::string userName = "<img src=x onerror=alert(1)>";
-    const int probe = School.AddUser("probe", name, 0, "probe-pw-1");
+    // An administrator, so that the app's scoring lists offer every class.
+    const int probe = School.AddUser("probe", name, 2, "probe-pw-1");
     const int hidden = School.AddUser(userName, "", 0, "hidden-pw-1");
     const int monitor = School.AddUser("monitor", userName, 1, "monitor-pw-1");
     School.Execute("update Class set MasterID=" + std::to_string(probe) + ",MonitorID=" + std::to_string(monitor));
