@@ -32,7 +32,8 @@ std::string AddressKey(const std::string& address) { return "a:" + address; }
 
 }  // namespace
 
-TSignInThrottle::TSignInThrottle(TNowFunction now, std::size_t capacity) : Now_(std::move(now)), Entries_(capacity) {}
+TSignInThrottle::TSignInThrottle(TNowFunction now, std::size_t capacity, std::chrono::milliseconds waitLimit)
+    : Now_(std::move(now)), WaitLimit_(waitLimit), Entries_(capacity) {}
 
 std::string TSignInThrottle::NameKey(const std::string& userName) {
     return "n:" + HexDigest(userName.size() <= kLongestFoldedName ? UserNameKey(userName) : userName);
@@ -51,10 +52,19 @@ TSignInThrottle::TEntry& TSignInThrottle::Current(const std::string& key, TLimit
     return entry;
 }
 
-bool TSignInThrottle::Admits(const TEntry& entry, int limit, bool pendingCounts, TLimitClock::time_point now) {
-    if (entry.Backoffs > 0) return now >= entry.BlockedUntil && entry.Pending == 0;  // one try per back-off
-    const int running = pendingCounts || entry.Failures > 0 ? entry.Pending : 0;
-    return entry.Failures + running < limit;
+TSignInThrottle::TVerdict TSignInThrottle::NameVerdict(const TEntry& entry, TLimitClock::time_point now) {
+    if (entry.Backoffs > 0) {
+        if (now < entry.BlockedUntil) return TVerdict::Refuse;
+        return entry.Pending == 0 ? TVerdict::Admit : TVerdict::Wait;  // one try per back-off
+    }
+    if (entry.Failures >= kNameLimit) return TVerdict::Refuse;
+    return entry.Failures + entry.Pending < kNameLimit ? TVerdict::Admit : TVerdict::Wait;
+}
+
+bool TSignInThrottle::AddressAdmits(const TEntry& entry, TLimitClock::time_point now) {
+    if (entry.Backoffs > 0) return now >= entry.BlockedUntil && entry.Pending == 0;
+    const int running = entry.Failures > 0 ? entry.Pending : 0;
+    return entry.Failures + running < kAddressLimit;
 }
 
 bool TSignInThrottle::CountFailure(TEntry& entry, int limit, TLimitClock::time_point now, bool& beyond) {
@@ -77,16 +87,25 @@ bool TSignInThrottle::CountFailure(TEntry& entry, int limit, TLimitClock::time_p
 }
 
 bool TSignInThrottle::Admit(const std::string& nameKey, const std::string& address) {
-    const auto now = Now_();
+    const auto deadline = std::chrono::steady_clock::now() + WaitLimit_;
     TMutexLock lock(Mutex_);
-    TEntry& name = Current(nameKey, now);
-    if (!Admits(name, kNameLimit, true, now)) return false;
-    TEntry& place = Current(AddressKey(address), now);
-    if (!Admits(place, kAddressLimit, false, now)) return false;
-    ++place.Pending;
-    // Touching the address may have made room by dropping the name's entry: look it up again.
-    ++Current(nameKey, now).Pending;
-    return true;
+    for (bool waited = false;; waited = true) {
+        const auto now = Now_();
+        const TVerdict verdict = NameVerdict(Current(nameKey, now), now);
+        if (verdict == TVerdict::Refuse) return false;
+        if (verdict == TVerdict::Wait) {
+            // After the deadline the state is judged once more, then a wait is a refusal.
+            if (waited && std::chrono::steady_clock::now() >= deadline) return false;
+            Changed_.wait_until(lock, deadline);
+            continue;
+        }
+        TEntry& place = Current(AddressKey(address), now);
+        if (!AddressAdmits(place, now)) return false;
+        ++place.Pending;
+        // Touching the address may have made room by dropping the name's entry: look it up again.
+        ++Current(nameKey, now).Pending;
+        return true;
+    }
 }
 
 TSignInThrottle::TFailureNews TSignInThrottle::Failed(const std::string& nameKey, const std::string& address) {
@@ -95,15 +114,21 @@ TSignInThrottle::TFailureNews TSignInThrottle::Failed(const std::string& nameKey
     TFailureNews news;
     news.NameThrottleStarted = CountFailure(Current(nameKey, now), kNameLimit, now, news.BeyondLimit);
     news.AddressThrottleStarted = CountFailure(Current(AddressKey(address), now), kAddressLimit, now, news.BeyondLimit);
+    Changed_.notify_all();
     return news;
 }
 
 void TSignInThrottle::Succeeded(const std::string& nameKey, const std::string& address) {
     const auto now = Now_();
     TMutexLock lock(Mutex_);
-    Entries_.Erase(nameKey);
+    TEntry& name = Current(nameKey, now);
+    // The name's failures are forgotten; attempts of it still running stay counted.
+    const int pending = std::max(0, name.Pending - 1);
+    name = TEntry{};
+    name.Pending = pending;
     TEntry& place = Current(AddressKey(address), now);
     place.Pending = std::max(0, place.Pending - 1);
+    Changed_.notify_all();
 }
 
 void TSignInThrottle::Abandoned(const std::string& nameKey, const std::string& address) {
@@ -113,6 +138,7 @@ void TSignInThrottle::Abandoned(const std::string& nameKey, const std::string& a
         TEntry& entry = Current(key, now);
         entry.Pending = std::max(0, entry.Pending - 1);
     }
+    Changed_.notify_all();
 }
 
 std::size_t TSignInThrottle::Size() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -45,12 +46,6 @@ public:
         auto it = Entries_.find(key);
         return it == Entries_.end() ? nullptr : &it->second.Value;
     }
-    void Erase(const std::string& key) {
-        auto it = Entries_.find(key);
-        if (it == Entries_.end()) return;
-        Order_.erase(it->second.Position);
-        Entries_.erase(it);
-    }
     std::size_t Size() const { return Entries_.size(); }
 
 private:
@@ -69,9 +64,12 @@ private:
 // to kMaxBackoff, until kWindow passes without a failure. A refused attempt is answered before any
 // password check and counts for nothing. A success clears its name's count, never its address's.
 // Attempts of one name that are still running count against its limit, so parallel guesses cannot
-// slip past it; for addresses they count only once the address has failed, so that a whole
-// staff room signing in at once is never held up.
-// Thread-safety: every call from any thread; Mutex_ guards both tables.
+// slip past it: an attempt that would pass the limit if all running ones failed waits (at most
+// waitLimit) until they have ended, and is then admitted or refused by what they came to. Several
+// people signing in at once on one shared account so only queue. For addresses running attempts count
+// only once the address has failed, so that a whole staff room signing in at once is never held up.
+// Thread-safety: every call from any thread; Mutex_ guards the table, and waiting attempts sleep on
+// Changed_, which every finished attempt notifies.
 class TSignInThrottle {
 public:
     static constexpr int kNameLimit = 5;
@@ -79,9 +77,11 @@ public:
     static constexpr std::chrono::seconds kWindow{15 * 60};
     static constexpr std::chrono::seconds kFirstBackoff{30};
     static constexpr std::chrono::seconds kMaxBackoff{15 * 60};
+    static constexpr std::chrono::milliseconds kWaitLimit{20000};
     static constexpr std::size_t kCapacity = 20000;
 
-    explicit TSignInThrottle(TNowFunction now = TLimitClock::now, std::size_t capacity = kCapacity);
+    explicit TSignInThrottle(TNowFunction now = TLimitClock::now, std::size_t capacity = kCapacity,
+                             std::chrono::milliseconds waitLimit = kWaitLimit);
 
     // The key of a user name: its folded form (base/user_text.h UserNameKey), digested, so that a
     // long name takes no more room than a short one.
@@ -94,7 +94,8 @@ public:
         bool BeyondLimit = false;  // the name or the address was throttled already before this failure
     };
 
-    // Admits an attempt (it then runs until Failed, Succeeded or Abandoned), or refuses it: false.
+    // Admits an attempt (it then runs until Failed, Succeeded or Abandoned), or refuses it: false. May
+    // wait for running attempts of the same name (see above).
     [[nodiscard]] bool Admit(const std::string& nameKey, const std::string& address) EXCLUDES(Mutex_);
     TFailureNews Failed(const std::string& nameKey, const std::string& address) EXCLUDES(Mutex_);
     void Succeeded(const std::string& nameKey, const std::string& address) EXCLUDES(Mutex_);
@@ -110,13 +111,17 @@ private:
         int Backoffs = 0;  // back-offs imposed since the window began; 0 while not throttled
         TLimitClock::time_point WindowStart{}, LastFailure{}, BlockedUntil{};
     };
+    enum class TVerdict { Admit, Wait, Refuse };
     TEntry& Current(const std::string& key, TLimitClock::time_point now) REQUIRES(Mutex_);
-    [[nodiscard]] static bool Admits(const TEntry& entry, int limit, bool pendingCounts, TLimitClock::time_point now);
+    [[nodiscard]] static TVerdict NameVerdict(const TEntry& entry, TLimitClock::time_point now);
+    [[nodiscard]] static bool AddressAdmits(const TEntry& entry, TLimitClock::time_point now);
     // True when this failure started the key's throttling; beyond is set when it was throttled before.
     [[nodiscard]] static bool CountFailure(TEntry& entry, int limit, TLimitClock::time_point now, bool& beyond);
 
     const TNowFunction Now_;
+    const std::chrono::milliseconds WaitLimit_;
     TMutex Mutex_;
+    std::condition_variable_any Changed_;
     TLruTable<TEntry> Entries_ GUARDED_BY(Mutex_);
 };
 

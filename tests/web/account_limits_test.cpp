@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ using namespace std::chrono_literals;
 class TSignInThrottleTest : public ::testing::Test {
 protected:
     TLimitClock::time_point Now = TLimitClock::time_point{} + 1000h;
-    TSignInThrottle Throttle{[this] { return Now; }};
+    // Decides at once instead of waiting for running attempts (the waiting has a test of its own).
+    TSignInThrottle Throttle{[this] { return Now; }, TSignInThrottle::kCapacity, 0ms};
     const std::string Amy = TSignInThrottle::NameKey("amy");
 
     // One whole attempt that fails; false when it was not even admitted.
@@ -100,6 +102,25 @@ TEST_F(TSignInThrottleTest, RunningAttemptsOfANameCountAgainstItsLimit) {
     // A staff room behind one address signing in at once is not held up.
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE(Throttle.Admit(TSignInThrottle::NameKey("teacher" + std::to_string(i)), "10.9.9.9")) << i;
+}
+
+// Attempts beyond the running ones wait for them: admitted when those succeed, refused when they fail.
+TEST_F(TSignInThrottleTest, AttemptsBeyondTheRunningOnesWaitForTheirOutcome) {
+    for (const bool succeed : {true, false}) {
+        TSignInThrottle throttle([this] { return Now; });
+        const std::string shared = TSignInThrottle::NameKey(succeed ? "duty" : "victim");
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(throttle.Admit(shared, "10.0.0.1"));
+        std::vector<std::future<bool>> waiting;
+        for (int i = 0; i < 3; ++i)
+            waiting.push_back(std::async(std::launch::async, [&] { return throttle.Admit(shared, "10.0.0.2"); }));
+        for (int i = 0; i < 5; ++i) {
+            if (succeed)
+                throttle.Succeeded(shared, "10.0.0.1");
+            else
+                (void)throttle.Failed(shared, "10.0.0.1");
+        }
+        for (auto& admitted : waiting) EXPECT_EQ(admitted.get(), succeed);
+    }
 }
 
 TEST_F(TSignInThrottleTest, TheTableStaysBounded) {

@@ -212,6 +212,14 @@ TEST_F(TRequestSecurityTest, ParallelGuessesOfOneNameGetNoMoreThanTheLimitOfChec
     EXPECT_EQ(PasswordHashLoad().Started, hashes + 5);
 }
 
+TEST_F(TRequestSecurityTest, ParallelSignInsOfOneSharedAccountAllSucceed) {
+    // Duty staff sharing one account, all signing in at the same moment: they queue, none is refused.
+    std::vector<std::future<THttpReply>> replies;
+    for (int i = 0; i < 8; ++i)
+        replies.push_back(std::async(std::launch::async, [this] { return SignInFrom("teacher", "teacher-pw"); }));
+    for (auto& reply : replies) EXPECT_EQ(reply.get().Bytes, "Default.htm");
+}
+
 TEST_F(TRequestSecurityTest, ParallelSignInsAreAllAnsweredWithTwoHashesAtMostAtOnce) {
     for (int i = 0; i < 8; ++i) School.AddUser("user" + std::to_string(i), "用户", 0, "password-" + std::to_string(i));
     ResetPasswordHashPeak();
