@@ -122,6 +122,7 @@ std::string UpdateUserInfo(THttpSeverBase& host, TRequestContext& context) {
             passwordHash = HashPassword(password);
         }
         if (!UpdateUserProfile(*state.MainDb, userId, profile, passwordHash)) return "203";
+        if (passwordHash) (void)host.Sessions().RemoveOtherSessionsOf(std::to_string(userId), context.SessionId);
         const std::optional<TUserAccount> account = ReadUserAccount(*state.MainDb, userId);
         if (account) (void)host.Sessions().SetValue(context.SessionId, "UserName", DisplayName(account->Username, profile));
         return "0";

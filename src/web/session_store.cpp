@@ -78,6 +78,21 @@ void TSessionStore::Remove(const std::string& id) {
     Sessions_.erase(id);
 }
 
+std::size_t TSessionStore::RemoveOtherSessionsOf(const std::string& userId, const std::string& keep) {
+    TMutexLock lock(Mutex_);
+    std::size_t removed = 0;
+    for (auto it = Sessions_.begin(); it != Sessions_.end();) {
+        const auto user = it->second.Values.find("UserID");
+        if (it->first != keep && user != it->second.Values.end() && user->second == userId) {
+            it = Sessions_.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
 std::size_t TSessionStore::Count() {
     TMutexLock lock(Mutex_);
     LastPurge_ = {};

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] bool SetValue(const std::string& id, const std::string& name, const std::string& value)
         EXCLUDES(Mutex_);
     void Remove(const std::string& id) EXCLUDES(Mutex_);
+    // Ends every session whose "UserID" is userId except the one with id keep (after a password change,
+    // whoever signed in with the old password is out); returns how many ended.
+    std::size_t RemoveOtherSessionsOf(const std::string& userId, const std::string& keep) EXCLUDES(Mutex_);
     std::size_t Count() EXCLUDES(Mutex_);
 
     // 32 lower-case hex digits from the system's cryptographic random source.

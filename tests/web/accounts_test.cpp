@@ -212,7 +212,13 @@ TEST_F(TAccountsTest, UpdatingTheUserData) {
         EXPECT_EQ(update(changes, cookie), reply);
     EXPECT_EQ(UserText("count(*)", "teacher"), "1");  // the user name never changes this way
 
+    // A new password ends the user's other sessions (whoever knew the old one is out), not this one.
+    // (The row above posted the form's password, so that is the current one.)
+    const std::string otherDevice = SignIn("teacher", "pw-12345678");
+    EXPECT_EQ(update({{"Password", ""}}, otherDevice), "0");
     EXPECT_EQ(update({{"Password", "new-password-1"}}, cookie), "0");
+    EXPECT_EQ(update({{"Password", ""}}, otherDevice), "203");
+    EXPECT_EQ(update({{"Password", ""}}, cookie), "0");
     EXPECT_EQ(Post("/AuthorizeUser", FormBody({{"Username", "teacher"}, {"Password", "teacher-pw"}})).Bytes, "202");
     SignIn("teacher", "new-password-1");
 
