@@ -1,65 +1,22 @@
 // Accounts in the browser against the real orvanta-server with its demo school: a guest who opens the
 // class mark page is sent to sign in and comes back to it, scores a class, finds the mark on the home
 // page, looks at the user data page, and signs out again. The steps run in order on one page.
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { ARTIFACTS_DIR, launchBrowser, saveScreenshot } from './lib/browser.mjs';
-import { startOrvantaServer } from './lib/server.mjs';
-
-const STEP_MS = 5_000;
+import { ARTIFACTS_DIR, saveScreenshot } from './lib/browser.mjs';
+import { reloadDivs, siteFlow } from './lib/site_flow.mjs';
 
 let server;
-let browser;
 let page;
-const pageErrors = [];
 const scored = { classId: '', className: '', score: '', date: '' };
 
-before(async () => {
-  server = await startOrvantaServer();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
-  page.setDefaultTimeout(STEP_MS);
-  page.setDefaultNavigationTimeout(STEP_MS * 2);
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
-});
-
-after(async () => {
-  await browser?.close();
-  if (server) {
-    const end = await server.stop();
-    assert.deepEqual(end, { code: 0, signal: null }, 'the server ends cleanly on SIGTERM');
-  }
-});
-
-function step(name, body) {
-  test(name, { timeout: 60_000 }, async () => {
-    pageErrors.length = 0;
-    try {
-      await body();
-      assert.deepEqual(pageErrors, [], 'no script errors on the page');
-    } catch (error) {
-      await saveScreenshot(page, `accounts-failed-${name}`);
-      throw error;
-    }
-  });
-}
+const step = siteFlow('accounts', (opened) => ({ server, page } = opened));
 
 const pathname = () => new URL(page.url()).pathname;
 
-// Runs the action and waits until the script has written new content into the div.
-async function reloadDiv(id, action) {
-  await page.evaluate((divId) => {
-    const div = document.getElementById(divId);
-    div.dataset.stale = '1';
-    new MutationObserver((_, observer) => { delete div.dataset.stale; observer.disconnect(); })
-      .observe(div, { childList: true });
-  }, id);
-  await action();
-  await page.waitForFunction((divId) => !document.getElementById(divId).dataset.stale, id);
-}
+const reloadDiv = (id, action) => reloadDivs(page, [id], action);
 
 // The scoring day: today, or the Friday before on a weekend (a day the weekly table shows).
 function schoolDay(isoDate) {

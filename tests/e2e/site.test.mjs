@@ -4,17 +4,13 @@
 // pop-up, posting and finding the scores again, a refused score, the not-found page, signing out and
 // what a teacher without rights is offered. The tests of this file run in order and share one server,
 // one browser page and the scores entered on the way.
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, saveScreenshot } from './lib/browser.mjs';
-import { startOrvantaServer } from './lib/server.mjs';
-
-const STEP_MS = 5_000;
+import { saveScreenshot } from './lib/browser.mjs';
+import { reloadDivs as reloadDivsOf, siteFlow } from './lib/site_flow.mjs';
 
 let server;
-let browser;
 let page;
-const pageErrors = [];
 const posts = []; // bodies of every PostClassMark request, in order
 
 // What the teacher entered on the class mark page, checked later on the home page.
@@ -26,41 +22,12 @@ const entered = {
   periodOfLessons: 2, // period used for 课堂纪律
 };
 
-before(async () => {
-  server = await startOrvantaServer();
-  browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
-  page.setDefaultTimeout(STEP_MS);
-  page.setDefaultNavigationTimeout(STEP_MS * 2);
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+const step = siteFlow('site', (opened) => {
+  ({ server, page } = opened);
   page.on('request', (request) => {
     if (request.url().endsWith('/PostClassMark')) posts.push(request.postData() ?? '');
   });
-  // Nothing of the site may leave 127.0.0.1.
-  await page.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
 });
-
-after(async () => {
-  await browser?.close();
-  if (server) {
-    const end = await server.stop();
-    assert.deepEqual(end, { code: 0, signal: null }, 'the server ends cleanly on SIGTERM');
-  }
-});
-
-// A step of the flow: leaves a screenshot of the page when it fails, and fails on script errors.
-function step(name, body) {
-  test(name, { timeout: 60_000 }, async () => {
-    pageErrors.length = 0;
-    try {
-      await body();
-      assert.deepEqual(pageErrors, [], 'no script errors on the page');
-    } catch (error) {
-      await saveScreenshot(page, `site-failed-${name}`);
-      throw error;
-    }
-  });
-}
 
 // ---- reading the home page ------------------------------------------------------------------
 
@@ -83,19 +50,7 @@ async function readWeeklyTable() {
 const selectedText = (selector) =>
   page.$eval(selector, (select) => select.options[select.selectedIndex]?.textContent ?? '');
 
-// Runs the action and waits until the script has written new content into each of the divs.
-async function reloadDivs(ids, action) {
-  await page.evaluate((list) => {
-    for (const id of list) {
-      const div = document.getElementById(id);
-      div.dataset.stale = '1';
-      new MutationObserver((_, observer) => { delete div.dataset.stale; observer.disconnect(); })
-        .observe(div, { childList: true });
-    }
-  }, ids);
-  await action();
-  await page.waitForFunction((list) => list.every((id) => !document.getElementById(id).dataset.stale), ids);
-}
+const reloadDivs = (ids, action) => reloadDivsOf(page, ids, action);
 
 // The home page reloads its weekly table, then its report.
 const reloadHome = (action) => reloadDivs(['divContent', 'divReport'], action);

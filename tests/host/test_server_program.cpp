@@ -115,6 +115,25 @@ int PortFromAddress(const std::string& output) {
     return std::stoi(output.substr(colon + 1));
 }
 
+struct TFormReply {
+    std::string Body;
+    std::string Cookie;  // "name=value" of a Set-Cookie, empty when none
+};
+
+TFormReply PostForm(Poco::UInt16 port, const std::string& target, const std::string& body) {
+    Poco::Net::HTTPClientSession session("127.0.0.1", port);
+    session.setTimeout(Poco::Timespan(10, 0));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target, Poco::Net::HTTPMessage::HTTP_1_1);
+    request.setContentType("application/x-www-form-urlencoded");
+    request.setContentLength(static_cast<std::streamsize>(body.size()));
+    session.sendRequest(request) << body;
+    Poco::Net::HTTPResponse response;
+    std::ostringstream reply;
+    reply << session.receiveResponse(response).rdbuf();
+    const std::string cookie = response.get("Set-Cookie", "");
+    return {reply.str(), cookie.substr(0, cookie.find(';'))};
+}
+
 // The session cookie ("name=value") of the demo school's administrator, whose password the server
 // printed once at start-up ("  <role>  admin  <password>").
 std::string SignInAsAdmin(const std::string& output, Poco::UInt16 port) {
@@ -122,18 +141,8 @@ std::string SignInAsAdmin(const std::string& output, Poco::UInt16 port) {
     if (line == std::string::npos) return {};
     const auto start = line + 9;
     const std::string password = output.substr(start, output.find('\n', start) - start);
-    Poco::Net::HTTPClientSession session("127.0.0.1", port);
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/AuthorizeUser", Poco::Net::HTTPMessage::HTTP_1_1);
-    const std::string body = "Username=admin&Password=" + password;
-    request.setContentType("application/x-www-form-urlencoded");
-    request.setContentLength(static_cast<std::streamsize>(body.size()));
-    session.sendRequest(request) << body;
-    Poco::Net::HTTPResponse response;
-    std::ostringstream reply;
-    reply << session.receiveResponse(response).rdbuf();
-    if (reply.str() != "Default.htm") return {};
-    const std::string cookie = response.get("Set-Cookie", "");
-    return cookie.substr(0, cookie.find(';'));
+    const TFormReply reply = PostForm(port, "/AuthorizeUser", "Username=admin&Password=" + password);
+    return reply.Body == "Default.htm" ? reply.Cookie : std::string();
 }
 
 TEST(ServerProgram, ServesTheDemoSchoolAndStopsCleanlyOnSigterm) {
@@ -231,19 +240,6 @@ TEST(ServerProgram, AcknowledgedMarksSurviveAKilledProcess) {
     EXPECT_GT(checked, 20u);  // the posters got well going before the kill
 }
 
-std::string PostForm(Poco::UInt16 port, const std::string& target, const std::string& body) {
-    Poco::Net::HTTPClientSession session("127.0.0.1", port);
-    session.setTimeout(Poco::Timespan(10, 0));
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target, Poco::Net::HTTPMessage::HTTP_1_1);
-    request.setContentType("application/x-www-form-urlencoded");
-    request.setContentLength(static_cast<std::streamsize>(body.size()));
-    session.sendRequest(request) << body;
-    Poco::Net::HTTPResponse response;
-    std::ostringstream reply;
-    reply << session.receiveResponse(response).rdbuf();
-    return reply.str();
-}
-
 // The password printed after "...(只显示这一次): ".
 std::string PrintedPassword(const std::string& output) {
     const std::string marker = "(只显示这一次): ";
@@ -267,9 +263,9 @@ TEST(ServerProgram, AddAdministratorPrintsAPasswordThatSignsIn) {
         const std::string password = PrintedPassword(output);
         ASSERT_GE(password.size(), 12u) << output;
         const auto port = static_cast<Poco::UInt16>(PortFromAddress(output));
-        EXPECT_EQ(PostForm(port, "/AuthorizeUser", "Username=chief&Password=" + password), "Default.htm");
+        EXPECT_EQ(PostForm(port, "/AuthorizeUser", "Username=chief&Password=" + password).Body, "Default.htm");
         if (!previous.empty()) {
-            EXPECT_EQ(PostForm(port, "/AuthorizeUser", "Username=chief&Password=" + previous), "202");
+            EXPECT_EQ(PostForm(port, "/AuthorizeUser", "Username=chief&Password=" + previous).Body, "202");
         }
         previous = password;
         running.Signal(SIGTERM);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scoring_fragment_parts.h"
 #include "web_server_fixture.h"
 
 namespace orvanta::test {
@@ -25,20 +26,6 @@ constexpr int kDiscipline = 7;  // 课堂纪律, per period
 constexpr int kAdministrator = 2, kTeacher = 0, kStudent = 1;
 constexpr const char* kWednesday = "2024-01-03";
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
-// The class part of a scoring form: what stands inside <table align="left">.
-std::string ClassPart(const std::string& html) {
-    const std::string open = "<tr><td><table align=\"left\">";
-    const auto start = html.find(open);
-    const auto end = html.find("</table></td></tr><tr><td align=\"center\" height=\"50\">");
-    if (start == std::string::npos || end == std::string::npos) return {};
-    return html.substr(start + open.size(), end - start - open.size());
-}
 
 std::string CategorySelect(const std::string& html) {
     const auto start = html.find("id=\"selCategory\"");

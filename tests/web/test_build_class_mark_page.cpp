@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "school_fixture.h"
+#include "scoring_fragment_parts.h"
 #include "web/web_service.h"
 
 namespace orvanta {
 namespace {
+
+using test::ClassPart;
+using test::Count;
 
 constexpr int kKindergarten = 1;  // 小班, school system 1, hidden in the seed
 constexpr int kMiddle = 2;        // 中班
@@ -25,20 +29,6 @@ constexpr int kTextScheme = 1;   // 整数 0..100 step 1, text box
 constexpr int kLevelScheme = 2;  // 等级 1..5 with labels, drop-down
 constexpr int kDiscipline = 7;   // 课堂纪律, scored per period
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
-// The class part of a fragment: what stands inside <table align="left">.
-std::string ClassPart(const std::string& html) {
-    const std::string open = "<tr><td><table align=\"left\">";
-    const auto start = html.find(open);
-    const auto end = html.find("</table></td></tr><tr><td align=\"center\" height=\"50\">");
-    if (start == std::string::npos || end == std::string::npos) return {};
-    return html.substr(start + open.size(), end - start - open.size());
-}
 
 std::string TextBox(int classId, const std::string& value) {
     const std::string id = std::to_string(classId);
