@@ -87,7 +87,12 @@ const std::vector<TRoute>& RouteTable() {
         {{"app_register"}, [](auto& host, auto& context) { Raw(host, context, "211"); }},
         {{"app_updateuser"}, [](auto& host, auto& context) { Raw(host, context, "210"); }},
         {{"app_getuser"}, [](auto& host, auto& context) { Raw(host, context, "210"); }},
-        {{"app_logout"}, [](auto& host, auto& context) { Raw(host, context, "210"); }},
+        {{"app_logout"},
+         [](auto& host, auto& context) {
+             // The app's fixed reply, and its session ends as the site's does.
+             SignOut(host, context);
+             Raw(host, context, "210");
+         }},
         {{"app_gethome"},
          [](auto& host, auto& context) {
              Raw(host, context, Service(host).BuildAppHome(UserNumber(context), context.Params));

@@ -252,6 +252,17 @@ TEST_F(TAccountsTest, SigningOutEndsTheSessionOnTheServer) {
     EXPECT_EQ(Get("/logout").Status, 302);
 }
 
+// The app signs out through its own route: the fixed reply, and the session is gone.
+TEST_F(TAccountsTest, TheAppsSignOutEndsTheSessionToo) {
+    const std::string cookie = SignIn("teacher", "teacher-pw");
+    EXPECT_EQ(Post("/APP_PostMark", "", cookie).Bytes, "4051");
+    THttpReply out = Post("/App_Logout", "", cookie);
+    EXPECT_EQ(out.Bytes, "210");
+    EXPECT_NE(out.SetCookie("OrvantaSession").find("Max-Age=0"), std::string::npos);
+    EXPECT_EQ(Post("/APP_PostMark", "", cookie).Bytes, "4050");
+    EXPECT_EQ(Post("/App_Logout", "").Bytes, "210");  // a guest's sign-out changes nothing
+}
+
 TEST_F(TAccountsTest, ASignInReturnsToTheAllowedPageAGuestCameFrom) {
     for (const char* page : {"ClassMark.htm", "UserInfo.htm"}) {
         THttpReply guest = Get(std::string("/") + page);
