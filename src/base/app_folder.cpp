@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include "base/durable_files.h"
+#include "base/private_files.h"
+
 namespace orvanta {
 
 namespace fs = std::filesystem;
@@ -37,7 +40,7 @@ fs::path ResolveAppFolder(const std::optional<std::string>& homeOption) {
         folder = HomeFolder() / ".local" / "share" / "orvanta";
     }
     folder = fs::absolute(folder).lexically_normal();
-    fs::create_directories(folder);
+    CreatePrivateFolders(folder);
     return folder;
 }
 
@@ -52,15 +55,20 @@ void InstallDefaultSite(const fs::path& appFolder, const fs::path& siteSource) {
     const fs::path web = appFolder / "Web";
     std::error_code ec;
     if (!fs::exists(web, ec) && fs::is_directory(siteSource, ec)) {
-        // Copy beside the target and rename, so an interrupted copy never looks like an operator's site.
+        // Copy beside the target and rename, so an interrupted copy never looks like an operator's site;
+        // the copy is on the disk before the rename, so a power cut cannot leave a Web/ of empty files
+        // that is never copied again. The copy takes the source's modes, which are meant for an
+        // installation, not for one user's data folder.
         const fs::path partial = appFolder / ".Web.partial";
         fs::remove_all(partial, ec);
-        fs::create_directories(appFolder);
+        CreatePrivateFolders(appFolder);
         fs::copy(siteSource, partial, fs::copy_options::recursive);
-        fs::rename(partial, web);
+        RestrictTreeToOwner(partial);
+        SyncTree(partial);
+        RenameDurably(partial, web);
     }
-    fs::create_directories(web / "Template" / "Default");
-    fs::create_directories(web / "Attachment" / "Class");
+    CreatePrivateFolders(web / "Template" / "Default");
+    CreatePrivateFolders(web / "Attachment" / "Class");
 }
 
 }  // namespace orvanta

@@ -8,15 +8,16 @@
 namespace orvanta {
 
 // The data folder: the --home value when given, else $ORVANTA_HOME, else $XDG_DATA_HOME/orvanta,
-// else ~/.local/share/orvanta. The folder is created; failing that raises filesystem_error.
+// else ~/.local/share/orvanta. A missing folder (and missing parents) is created 0700; failing that
+// raises filesystem_error.
 std::filesystem::path ResolveAppFolder(const std::optional<std::string>& homeOption = std::nullopt);
 
 // The site shipped with the program: <exe dir>/../share/orvanta/Web.
 std::filesystem::path DefaultSiteFolder();
 
 // Copies the default site to appFolder/Web when that folder does not exist yet (an operator's own
-// site is never touched), then makes sure Web/Template/Default/ and Web/Attachment/Class/ exist.
-// Raises filesystem_error when the folders cannot be made.
+// site is never touched), readable by the program's user only, then makes sure Web/Template/Default/
+// and Web/Attachment/Class/ exist. Raises filesystem_error when the folders cannot be made.
 void InstallDefaultSite(const std::filesystem::path& appFolder,
                         const std::filesystem::path& siteSource = DefaultSiteFolder());
 

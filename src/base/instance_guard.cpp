@@ -4,10 +4,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "base/private_files.h"
+
 namespace orvanta {
 
 TInstanceGuard::TInstanceGuard(const std::filesystem::path& appFolder) : LockFile_(appFolder / "Orvanta.lock") {
-    Fd_ = ::open(LockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    Fd_ = OpenPrivateFile(LockFile_, O_RDWR | O_CREAT);
     if (Fd_ < 0) return;
     // flock belongs to the open file description, so a second guard in this process conflicts too.
     Acquired_ = ::flock(Fd_, LOCK_EX | LOCK_NB) == 0;

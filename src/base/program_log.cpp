@@ -1,8 +1,13 @@
 #include "base/program_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <system_error>
+
+#include "base/private_files.h"
 
 namespace orvanta {
 
@@ -122,10 +127,19 @@ bool TLogFile::LogLine(std::string_view text) {
             File_ = nullptr;
         }
         if (!File_) {
-            std::filesystem::create_directories(LogFolder_, ec);
-            if (ec && !std::filesystem::is_directory(LogFolder_)) return false;
-            File_ = std::fopen(fileName.c_str(), "ab");
-            if (!File_) return false;
+            try {
+                CreatePrivateFolders(LogFolder_);
+            } catch (const std::filesystem::filesystem_error&) {
+                if (!std::filesystem::is_directory(LogFolder_, ec)) return false;
+            }
+            // The log names users and client addresses: the program's user's alone.
+            const int fd = OpenPrivateFile(fileName, O_WRONLY | O_APPEND | O_CREAT);
+            if (fd < 0) return false;
+            File_ = ::fdopen(fd, "ab");
+            if (!File_) {
+                ::close(fd);
+                return false;
+            }
             OpenedOnYmd_ = ymd;
         }
 

@@ -1,10 +1,13 @@
 #include "base/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "base/durable_files.h"
+#include "base/private_files.h"
 #include "base/text_helpers.h"
 
 namespace orvanta {
@@ -113,15 +116,25 @@ bool TConfigStore::Save() const {
         content += ExtraGlobal_;
         if (!OtherContent_.empty()) content += '\n' + OtherContent_;
 
-        // A crash while writing must leave either the old file or the new one, never half of it.
-        if (File_.has_parent_path()) fs::create_directories(File_.parent_path());
+        // A crash or power cut while writing must leave either the old file or the new one, never half
+        // of it: the new content is synced before the rename, and the rename before Save returns.
+        if (File_.has_parent_path()) CreatePrivateFolders(File_.parent_path());
         fs::path temporary = File_;
         temporary += ".tmp";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = OpenPrivateFile(temporary, O_WRONLY | O_CREAT | O_TRUNC);
         if (fd < 0) return false;
-        const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
+        // A file the operator made keeps the mode they gave it; a new one is the program's user's alone.
+        struct stat existing {};
+        const mode_t mode = ::stat(File_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : kPrivateFileMode;
+        const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
         const bool closed = ::close(fd) == 0;
-        if (!written || !closed || ::rename(temporary.c_str(), File_.c_str()) != 0) {
+        if (!written || !closed) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        try {
+            RenameDurably(temporary, File_);
+        } catch (const fs::filesystem_error&) {
             ::unlink(temporary.c_str());
             return false;
         }

@@ -24,7 +24,9 @@ public:
 
     // Reads the file; a missing file or key leaves the default. Unknown keys and sections are kept.
     void Load();
-    // Writes every key of [Global] in order, keeping other sections and unknown keys.
+    // Writes every key of [Global] in order, keeping other sections and unknown keys. The file is
+    // replaced whole through a synced temporary file and a synced rename; it keeps its mode, a new one
+    // is 0600. False when any step failed (the old file then stands unless the final folder sync failed).
     [[nodiscard]] bool Save() const;
 
     const std::string& Value(Key key) const { return Values_[key]; }

@@ -6,6 +6,7 @@
 #include "base/app_folder.h"
 #include "base/database_key.h"
 #include "base/local_address.h"
+#include "base/private_files.h"
 #include "base/text_helpers.h"
 #include "web/client_script.h"
 #include "web/http_server.h"
@@ -55,11 +56,13 @@ void THost::StartUp(const THostOptions& options) {
     State_.Layout = TLayoutSettings{};
     Started_ = true;
 
-    std::filesystem::create_directories(State_.AppFolder / "Database");
-    std::filesystem::create_directories(State_.AppFolder / "Log");
+    CreatePrivateFolders(State_.AppFolder / "Database");
+    CreatePrivateFolders(State_.AppFolder / "Log");
     InstallDefaultSite(State_.AppFolder);
     State_.Log = std::make_unique<TLogFile>(State_.AppFolder / "Log", options.ProgramName);
     State_.Log->PurgeOldLogs();
+    // Modes an operator chose are theirs to change; the program says once per start what others can see.
+    for (const TLooseMode& loose : FindLooseModes(State_.AppFolder)) State_.Log->LogMessage(LooseModeMessage(loose));
 
     std::string key;
     try {

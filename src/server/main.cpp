@@ -11,6 +11,7 @@
 #include "base/app_folder.h"
 #include "host/host.h"
 #include "base/instance_guard.h"
+#include "base/private_files.h"
 #include "base/text_helpers.h"
 #include "storage/administrator_account.h"
 #include "storage/sample_school.h"
@@ -97,6 +98,8 @@ std::optional<int> ParseOptions(int argc, char** argv, TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is created: the data folder holds every mark and password hash.
+    RestrictNewFileModes();
     TOptions options;
     if (auto exitCode = ParseOptions(argc, argv, options)) return *exitCode;
 
@@ -108,6 +111,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit then fails the write that crosses it, which the engine rolls back and the
+    // submission answers as an error, instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
 
     std::filesystem::path appFolder;
     try {

@@ -122,13 +122,14 @@ long long TSqliteDataBase::QueryInt64Safe(const std::string& sql, bool locked) {
     }
 }
 
+void TSqliteDataBase::SwitchToWal() {
+    TConnectionLockGuard guard(*Db_);
+    Db_->SetWalMode(true);
+}
+
 void TSqliteDataBase::OpenReaders(int count) {
     CloseReaders();
-    {
-        TConnectionLockGuard guard(*Db_);
-        Db_->SetWalMode(true);
-        Db_->Execute("PRAGMA synchronous=FULL;");
-    }
+    SwitchToWal();
     auto readers = std::make_shared<TReadConnectionPool>(FileName_, Key_, Db_->BusyTimeout(), count);
     std::lock_guard lock(ReadersMutex_);
     Readers_ = std::move(readers);

@@ -48,8 +48,10 @@ public:
 
     TSQLite3DB& Connection() { return *Db_; }
 
-    // Switches the file to WAL journaling with full synchronous commits (an acknowledged write survives
-    // a power cut) and opens `count` read connections beside the writing one. Errors propagate.
+    // Switches the file to WAL journaling (a commit is one synced append to the -wal file; every
+    // connection of the layer commits with synchronous=FULL). Errors propagate.
+    void SwitchToWal();
+    // SwitchToWal, then opens `count` read connections beside the writing one. Errors propagate.
     void OpenReaders(int count);
     void CloseReaders();
     // The open readers, or nullptr: reads then run on Connection() under its lock.

@@ -8,6 +8,8 @@
 
 namespace orvanta {
 
+// Written only when it is created, so it keeps the rollback journal (its commits are fully synchronous
+// like every connection's).
 // Thread-safety: no connection lock (empty lock name): the file is read by the thread that starts the service
 // only.
 class TDBMisc : public TSqliteDataBase {

@@ -29,8 +29,17 @@ void ForEachRow(TSqliteDataBase& db, const std::string& sql, Fill fill) {
 
 }  // namespace
 
+// WAL from the first statement on, so the schema, the demo school and every mark are committed the
+// same durable way. A file that cannot switch (a read-only copy, a file system without shared memory)
+// is logged and used in its own journal mode, still with full synchronous commits.
 TDBOrvanta::TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log)
-    : TSqliteDataBase(fileName, 1000, kLockName, key, log) {}
+    : TSqliteDataBase(fileName, 1000, kLockName, key, log) {
+    try {
+        SwitchToWal();
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    }
+}
 
 std::shared_ptr<const TSchoolSystemList> TDBOrvanta::LoadSchoolSystems() {
     auto list = std::make_shared<TSchoolSystemList>();

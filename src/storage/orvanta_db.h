@@ -39,6 +39,7 @@ struct TWeekCombo {
 class TDBOrvanta : public TSqliteDataBase {
 public:
     static constexpr const char* kLockName = "MutexOrvanta";
+    // Opens the file (see TSqliteDataBase) in WAL mode.
     TDBOrvanta(const std::string& fileName, const std::string& key, TLogFile* log);
 
     // Drops and recreates every table with its seed rows; each failed batch is logged, the later one

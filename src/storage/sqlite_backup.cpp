@@ -9,6 +9,8 @@ int TSQLite3DB::BackupTo(const std::string& destPath,
                          const std::function<void(long long total, long long remaining)>& progress,
                          int pauseMs, int pagesPerStep) {
     RequireConnection();
+    // A copy holds what the database holds: it is made for the program's user alone.
+    CreateOwnerOnlyFile(destPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3* destination = nullptr;
     int result = sqlite3_open(destPath.c_str(), &destination);
     struct TCloser {

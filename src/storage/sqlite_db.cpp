@@ -13,6 +13,13 @@ constexpr int kAccessBits = SQLITE_OPEN_READONLY | SQLITE_OPEN_MEMORY;
 constexpr int kMutexBits = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_FULLMUTEX;
 constexpr int kCacheBits = SQLITE_OPEN_SHAREDCACHE | SQLITE_OPEN_PRIVATECACHE;
 
+// A file the engine cannot read with the connection's key (or without one) commits nothing through
+// the connection, so it needs no sync level; its first statement tells why, as it always did.
+int SetFullSynchronous(sqlite3* handle) {
+    const int result = RunOnce(handle, kFullSynchronous);
+    return (result & 0xff) == SQLITE_NOTADB ? SQLITE_OK : result;
+}
+
 bool IsBlankName(const std::string& name) {
     if (name.empty()) return false;
     for (unsigned char c : name) {
@@ -84,6 +91,7 @@ void TSQLite3DB::SetDatabaseName(const std::string& value) {
 void TSQLite3DB::SetPassword(const std::string& value) {
     if (Connected()) {
         CheckResult(sqlite3_key(Handle_, value.data(), static_cast<int>(value.size())));
+        CheckResult(SetFullSynchronous(Handle_));
     }
     Password_ = value;
 }
@@ -123,10 +131,12 @@ sqlite3* OpenHandle(const std::string& name, int flags, const std::string& vfs) 
     throw error;
 }
 
+// Keys the connection; the sync pragma that follows reads the schema, so a wrong key or a plain file
+// fails here.
 int ApplyKey(sqlite3* handle, const std::string& key) {
     int result = sqlite3_key(handle, key.data(), static_cast<int>(key.size()));
     if (result != SQLITE_OK) return result;
-    return RunOnce(handle, "PRAGMA SYNCHRONOUS=NORMAL;");
+    return RunOnce(handle, kFullSynchronous);
 }
 
 }  // namespace
@@ -138,10 +148,13 @@ void TSQLite3DB::Connect() {
     if (!(flags & SQLITE_OPEN_READONLY)) flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (UriFileName_) flags |= SQLITE_OPEN_URI;
 
+    CreateOwnerOnlyFile(DatabaseName_, flags);
     Handle_ = OpenHandle(DatabaseName_, flags, Vfs_);
     try {
         if (BusyTimeout_ != 0) CheckResult(sqlite3_busy_timeout(Handle_, BusyTimeout_));
-        if (!Password_.empty()) {
+        if (Password_.empty()) {
+            CheckResult(SetFullSynchronous(Handle_));
+        } else {
             int keyResult = ApplyKey(Handle_, Password_);
             if (keyResult != SQLITE_OK) {
                 // A file that does not open with the key is taken to be a plain database: encrypt it in
@@ -209,15 +222,16 @@ void TSQLite3DB::CreateDatabase() {
     if (BeforeCreateDatabase) BeforeCreateDatabase(*this);
     int flags = Flags_ | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (UriFileName_) flags |= SQLITE_OPEN_URI;
+    CreateOwnerOnlyFile(DatabaseName_, flags);
     Handle_ = OpenHandle(DatabaseName_, flags, Vfs_);
-    if (!Password_.empty()) {
-        int result = sqlite3_key(Handle_, Password_.data(), static_cast<int>(Password_.size()));
-        if (result != SQLITE_OK) {
-            ESQLite3 error = EngineError(Handle_, result);
-            sqlite3_close_v2(Handle_);
-            Handle_ = nullptr;
-            throw error;
-        }
+    int result = Password_.empty() ? SQLITE_OK
+                                   : sqlite3_key(Handle_, Password_.data(), static_cast<int>(Password_.size()));
+    if (result == SQLITE_OK) result = SetFullSynchronous(Handle_);
+    if (result != SQLITE_OK) {
+        ESQLite3 error = EngineError(Handle_, result);
+        sqlite3_close_v2(Handle_);
+        Handle_ = nullptr;
+        throw error;
     }
     ResetTransactionDepth();
     if (InitDatabase) InitDatabase(*this);

@@ -1,9 +1,14 @@
 // Turning a plain database file into one encrypted with the page key. The engine's rekey does nothing
 // on a plain file, so the content is exported into a new keyed file that then takes the old one's place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "base/durable_files.h"
 #include "storage/sqlite_errors.h"
 
 namespace orvanta::sqlite_detail {
@@ -63,6 +68,18 @@ void RemoveQuietly(const fs::path& file) {
     fs::remove(file, ignored);
 }
 
+// Gives the encrypted file the plain file's mode (an operator's choice stays; a file the program made
+// stays the program's user's alone) and puts its content on the disk before it takes the plain file's
+// place. False when any step failed.
+bool SealForRename(const fs::path& encrypted, const fs::path& original) {
+    struct stat info {};
+    if (::stat(original.c_str(), &info) != 0) return false;
+    const int fd = ::open(encrypted.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool sealed = ::fchmod(fd, info.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && sealed;
+}
+
 }  // namespace
 
 std::string EncryptPlainFile(const std::string& path, int flags, const std::string& vfs, int busyTimeout,
@@ -83,6 +100,7 @@ std::string EncryptPlainFile(const std::string& path, int flags, const std::stri
 
         RemoveQuietly(encrypted);
         RemoveQuietly(encrypted.string() + "-journal");
+        CreateOwnerOnlyFile(encrypted.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         try {
             ExecuteWithParams(plain.Handle, std::string("ATTACH DATABASE ?1 AS ") + kExportSchema + " KEY ?2;",
                               {encrypted.string(), key});
@@ -103,13 +121,18 @@ std::string EncryptPlainFile(const std::string& path, int flags, const std::stri
         RemoveQuietly(encrypted);
         throw ESQLite3("Could not encrypt database file " + ExpandedPath(path));
     }
+    if (!SealForRename(encrypted, original)) {
+        RemoveQuietly(encrypted);
+        throw EFileError("Cannot create file " + ExpandedPath(path));
+    }
     // The old file's journal files belong to the plain content; none may be applied to the new file.
     RemoveQuietly(path + "-wal");
     RemoveQuietly(path + "-shm");
     RemoveQuietly(path + "-journal");
-    std::error_code error;
-    fs::rename(encrypted, original, error);
-    if (error) {
+    // Synced with its folder: after a power cut the folder holds the encrypted file, never neither.
+    try {
+        RenameDurably(encrypted, original);
+    } catch (const fs::filesystem_error&) {
         RemoveQuietly(encrypted);
         throw EFileError("Cannot create file " + ExpandedPath(path));
     }

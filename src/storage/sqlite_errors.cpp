@@ -1,7 +1,12 @@
 #include "storage/sqlite_errors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <type_traits>
+
+#include "base/private_files.h"
 
 namespace orvanta::sqlite_detail {
 
@@ -32,6 +37,15 @@ std::string ExpandedPath(const std::string& path) {
     auto expanded = std::filesystem::absolute(path, error);
     if (error) return path;
     return expanded.lexically_normal().string();
+}
+
+void CreateOwnerOnlyFile(const std::string& path, int flags) {
+    if (path.empty() || path == ":memory:" || (flags & (SQLITE_OPEN_URI | SQLITE_OPEN_MEMORY | SQLITE_OPEN_READONLY)))
+        return;
+    if (!(flags & SQLITE_OPEN_CREATE)) return;
+    // An empty file is an empty database to the engine, keyed or not.
+    const int fd = OpenPrivateFile(path, O_RDWR | O_CREAT);
+    if (fd >= 0) ::close(fd);
 }
 
 void BindParams(sqlite3* handle, sqlite3_stmt* statement, const TSqlParams& params) {

@@ -42,6 +42,17 @@ void BindParams(sqlite3* handle, sqlite3_stmt* statement, const TSqlParams& para
 std::string EncryptPlainFile(const std::string& path, int flags, const std::string& vfs, int busyTimeout,
                              const std::string& key);
 
+// Every commit waits until its pages are on the disk, so a mark the server acknowledged survives a
+// power cut (in WAL mode too, where NORMAL would keep the last commits only in the page cache). The
+// pragma reads the schema, so with a key it is also where a wrong key or a plain file shows.
+inline constexpr const char* kFullSynchronous = "PRAGMA synchronous=FULL;";
+
+// Creates a missing database file empty with mode 0600 before the engine opens it: the engine would
+// make it 0644 less the umask, and its -journal, -wal and -shm files take the database file's mode.
+// A name that is no plain file name (":memory:", a URI) or a file that exists is left alone; a failure
+// is left for the engine's own open to report.
+void CreateOwnerOnlyFile(const std::string& path, int flags);
+
 // Registers chinese_asc and chinese_desc on a connection; returns the engine's result code.
 [[nodiscard]] int RegisterChineseCollations(sqlite3* handle);
 

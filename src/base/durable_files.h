@@ -1,0 +1,21 @@
+// Making file system changes survive a power cut: a rename, a new file or a removal is only on the disk
+// once the folder that holds the entry has been synced, not when the call returns.
+#pragma once
+
+#include <filesystem>
+
+namespace orvanta {
+
+// Syncs the folder's entries to the disk. A file system that cannot sync a folder (it answers EINVAL)
+// has nothing to sync; any other failure raises filesystem_error.
+void SyncFolder(const std::filesystem::path& folder);
+
+// Syncs every file and folder under root, and root itself, so a tree that is about to be renamed into
+// place is whole on the disk first. Raises filesystem_error.
+void SyncTree(const std::filesystem::path& root);
+
+// rename(2) from → to (replacing a file at to), then syncs the folder of to and, when it differs, the
+// folder of from. Raises filesystem_error; after a failed folder sync the rename itself has happened.
+void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace orvanta
