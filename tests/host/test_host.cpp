@@ -227,6 +227,21 @@ TEST_F(HostSequence, AKeyFileReadableByOthersIsRefused) {
     EXPECT_NE(Header(Dir / "Database" / "Orvanta.db"), "SQLite format 3");
 }
 
+// Another account that owns the key file could read or change the key, whatever its mode.
+TEST_F(HostSequence, AKeyFileOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const auto keyFile = Dir / "Database" / "Orvanta.key";
+    test::WriteFile(keyFile, "secret\n");
+    std::filesystem::permissions(keyFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(chown(keyFile.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(Start(), 1);
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_NE(FrontEnd.Errors[0].find(keyFile.string()), std::string::npos);
+    EXPECT_NE(FrontEnd.Errors[0].find("chown"), std::string::npos);
+    EXPECT_EQ(FrontEnd.Errors[0].find("secret"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "Database" / "Orvanta.db"));  // nothing opened, nothing made
+}
+
 TEST_F(HostSequence, ABusyPortIsAskedAgainUntilAFreeOneIsGiven) {
     TBusyPort busy;
     const int free = test::FreeTcpPort();
