@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "                    将用户 NAME 设为管理员并生成新密码 (没有该用户时新建, 密码只显示一次)\n"
     "  --help            显示本说明\n"
     "  --version         显示版本\n"
-    "数据库密钥: 环境变量 ORVANTA_DB_KEY, 或文件 DIR/Database/Orvanta.key (权限 600)。\n";
+    "数据库密钥: 环境变量 ORVANTA_DB_KEY, 或文件 DIR/Database/Orvanta.key (须属于运行本程序的用户, 权限 600)。\n";
 
 // The headless front end cannot ask: errors go to stderr (the host logs them), a busy port ends the run.
 class THeadlessFrontEnd : public TStartUpFrontEnd {
