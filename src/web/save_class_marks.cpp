@@ -128,7 +128,7 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
         try {
             TSQLite3DB& connection = school.Db.Connection();
             TConnectionLockGuard lock(connection);
-            const auto deadline = TSubmitClock::now() + State_.SubmissionLockLimit;
+            const auto deadline = TSubmitClock::now() + State_.SubmissionLockLimit.load();
             rights = ReadRights(connection, userId);
             reply = rights->SignedIn() ? ReplyOf(SaveMarks(school, submission, ScorerOf(*rights), deadline))
                                        : guestReply;

@@ -40,8 +40,9 @@ struct TServiceState {
     std::string MainDbPath, MiscDbPath;
     // The longest a mark submission may hold the main connection's lock: the largest post the school
     // allows (one score per active class) needs a few milliseconds, so only a stalled disk or a bug
-    // reaches it; the submission is then rolled back and answered as a storage error.
-    std::chrono::milliseconds SubmissionLockLimit{2000};
+    // reaches it; the submission is then rolled back and answered as a storage error. (Atomic only so
+    // that tests may change it while requests run.)
+    std::atomic<std::chrono::milliseconds> SubmissionLockLimit{std::chrono::milliseconds(2000)};
 
     std::unique_ptr<TLogFile> Log;
     std::unique_ptr<TDBMisc> MiscDb;
