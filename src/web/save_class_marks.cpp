@@ -23,6 +23,7 @@ constexpr std::string_view kDetailPrefix = "txtClassScoreDetail-";
 // A submission as read from the form, or the refusal of a field that was no plain whole number.
 struct TReadSubmission {
     TMarkSubmission Submission;
+    std::size_t ClassFields = 0;  // all of them, even beyond those read into the submission
     std::optional<TSubmitResult> Refusal;
 };
 
@@ -39,8 +40,9 @@ long long IntegerField(const TRequestParams& params, std::string_view name, TSub
 // The form names its fields txtClassScore-<ClassID> and txtClassScoreDetail-<ClassID>. A name counts
 // as a score field when it contains the score prefix anywhere but not the detail prefix, and its class
 // is read from what follows the prefix's length (not a number: class 0, which no class has). Names
-// match the detail of a class without regard to letter case, as every parameter name does.
-TReadSubmission SubmissionOf(const TRequestParams& params) {
+// match the detail of a class without regard to letter case, as every parameter name does. Scores
+// beyond one more than maxClasses are counted but not read: the submission is refused for them anyway.
+TReadSubmission SubmissionOf(const TRequestParams& params, std::size_t maxClasses) {
     TReadSubmission read;
     TMarkSubmission& submission = read.Submission;
     submission.CategoryID = IntegerField(params, "selCategory", TSubmitResult::NoCategory, read.Refusal);
@@ -60,6 +62,7 @@ TReadSubmission SubmissionOf(const TRequestParams& params) {
     for (const auto& [name, value] : params.Items()) {
         if (name.find(kScorePrefix) == std::string::npos || name.find(kDetailPrefix) != std::string::npos)
             continue;
+        if (++read.ClassFields > maxClasses + 1) continue;
         TPostedScore posted;
         const TPostedNumber classId = ReadPostedNumber(
             name.size() > kScorePrefix.size() ? std::string_view(name).substr(kScorePrefix.size()) : std::string_view{});
@@ -83,16 +86,16 @@ std::string OneLine(std::string text) {
 std::string ReplyOf(TSubmitResult result) { return std::to_string(static_cast<int>(result)); }
 
 // What was submitted, for the log lines.
-std::string SubmissionText(const TMarkSubmission& submission) {
-    return "项目 " + std::to_string(submission.CategoryID) + "，日期 " + submission.Day.Iso() + "，班级 " +
-           std::to_string(submission.Scores.size()) + " 个";
+std::string SubmissionText(const TReadSubmission& read) {
+    return "项目 " + std::to_string(read.Submission.CategoryID) + "，日期 " + read.Submission.Day.Iso() + "，班级 " +
+           std::to_string(read.ClassFields) + " 个";
 }
 
 // Who submitted what and the answer, for tracing a mark back to its scorer. The scores themselves
 // stay out: they are in the Mark table, and the log is no second copy of it. A submission refused
 // before the user's row was read names the user by number only.
-std::string AuditLine(int userId, const std::optional<TUserRights>& rights, const TMarkSubmission& submission,
-                      bool app, const std::string& reply) {
+std::string AuditLine(int userId, const std::optional<TUserRights>& rights, const TReadSubmission& read, bool app,
+                      const std::string& reply) {
     std::string line = app ? "APP 评分提交" : "评分提交";
     line += "：用户 " + std::to_string(userId);
     if (userId < 1) {
@@ -101,7 +104,7 @@ std::string AuditLine(int userId, const std::optional<TUserRights>& rights, cons
         line += ' ';
         line += rights->SignedIn() ? OneLine(rights->UserName) : "(已无此用户)";
     }
-    line += "，" + SubmissionText(submission) + "，答复 ";
+    line += "，" + SubmissionText(read) + "，答复 ";
     line += reply.empty() ? "(空)" : reply;
     return line;
 }
@@ -110,7 +113,7 @@ std::string AuditLine(int userId, const std::optional<TUserRights>& rights, cons
 
 std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params, bool app) {
     TSchoolContext school = State_.School();
-    const TReadSubmission read = SubmissionOf(params);
+    const TReadSubmission read = SubmissionOf(params, school.Classes->Count());
     const TMarkSubmission& submission = read.Submission;
     // The site's script loads the scoring page again on 203; the app hears its usual "not signed in"
     // (the router adds the signed-in digit 0).
@@ -135,12 +138,12 @@ std::string TWebService::SaveClassMarks(int userId, const TRequestParams& params
         } catch (const std::exception& error) {
             // The teacher is told the scores were not saved; the log says why and what was lost.
             State_.MainDb->LogError(std::string(app ? "APP 评分保存失败" : "评分保存失败") + "（用户 " +
-                                    std::to_string(userId) + "，" + SubmissionText(submission) +
+                                    std::to_string(userId) + "，" + SubmissionText(read) +
                                     "）：" + OneLine(error.what()));
             reply.clear();
         }
     }
-    LogTo(State_.LogPtr(), AuditLine(userId, rights, submission, app, reply));
+    LogTo(State_.LogPtr(), AuditLine(userId, rights, read, app, reply));
     return reply;
 }
 
