@@ -2,8 +2,10 @@
 // any number of class scores, all or nothing.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 namespace orvanta {
 
+// Thread-safety: plain values, owned by the request that posts them.
 struct TPostedScore {
     long long ClassID = 0;
     std::string Score;                  // as posted: blanks around it do not count, none at all clears
@@ -28,6 +31,7 @@ struct TMarkSubmission {
 
 // Who submits, and what they may score. The checks left empty allow everything, as for an
 // administrator; ScorerOf (school/rights.h) fills them from the requester's rights.
+// Thread-safety: a plain value; the checks are called on the submitting thread only.
 struct TScorer {
     int UserID = 0;  // recorded as the marker of every mark written
     std::function<bool(long long categoryId)> MayScoreCategory;
@@ -44,22 +48,35 @@ struct TScorer {
 // The values are the replies of the site and the app.
 enum class TSubmitResult {
     Saved = 800,
-    NoCategory = 801,          // no category chosen (an identifier below 1)
+    NoCategory = 801,          // no category, or one that cannot be scored; nothing was done
     CategoryNotAllowed = 802,  // the scorer may not score the category; nothing was done
-    ClassNotAllowed = 803,     // the scorer may not score one of the classes; nothing was stored
-    UnknownClass = 804,        // one of the classes does not exist; nothing was stored
-    BadScore = 805,            // one of the scores is no whole number; nothing was stored
-    NothingAllowed,            // the scorer has no class at all; nothing was done
+    ClassNotAllowed = 803,     // the scorer may not score one of the classes, or no class at all; nothing was stored
+    UnknownClass = 804,        // a class that does not exist or is named twice, or too many; nothing was stored
+    BadScore = 805,            // a score, the period or the day is not one the category takes; nothing was stored
 };
 
-// Stores the submission in one immediate transaction: a class's empty score deletes its mark of the
-// category, day and period, a changed score (or, scoring rule by rule, a changed detail) updates it,
-// and a new score inserts one. The classes are taken in post order, and a class posted twice meets
-// the effect of its first score. Any refusal rolls back the whole submission; storage errors roll it
-// back and throw ESQLite3.
+using TSubmitClock = std::chrono::steady_clock;
+
+// A submission still writing when its deadline passed; it has been rolled back.
+// Thread-safety: immutable once thrown.
+class ESubmissionTimedOut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Stores the submission in one immediate transaction, after the checks of CheckSubmission
+// (school/submission_check.h), the scorer's rights and the existence of every class (inactive classes
+// may still be scored): a class's empty score deletes its mark of the category, day and period, a
+// changed score (or, scoring rule by rule, a changed detail) updates it, and a new score inserts one.
+// Details are stored only for a category scored rule by rule. Any refusal rolls back the whole
+// submission; storage errors roll it back and throw ESQLite3. The deadline is looked at before every
+// class and before the commit: once it has passed the submission is rolled back and
+// ESubmissionTimedOut thrown, so a submission never holds the connection much longer than its caller
+// allows.
 // Thread-safety: callable from any thread; the transaction holds the main connection's lock from its
 // begin to its commit or rollback, so submissions never interleave and readers see all of one or none.
 [[nodiscard]] TSubmitResult SaveMarks(TSchoolContext& school, const TMarkSubmission& submission,
-                                      const TScorer& scorer);
+                                      const TScorer& scorer,
+                                      TSubmitClock::time_point deadline = TSubmitClock::time_point::max());
 
 }  // namespace orvanta

@@ -29,33 +29,7 @@ std::unordered_map<int, std::vector<TClassRow>> ReadActiveClasses(TSQLite3DB& co
     return byGrade;
 }
 
-std::vector<TScoringRule> RulesOf(const TScoreStandardList& standards, const TScoreSchemeList& schemes,
-                                  int categoryId) {
-    std::vector<TScoringRule> rules;
-    for (const TScoreStandard& standard : standards) {
-        if (standard.CategoryID != categoryId) continue;
-        TScoringRule rule;
-        rule.Note = standard.Note;
-        if (const TScoreScheme* scheme = schemes.FindByID(standard.ScoreSchemeID)) {
-            rule.HasScheme = true;
-            rule.ControlType = scheme->ControlType;
-            rule.Scale = ScaleOf(*scheme);
-        }
-        rules.push_back(std::move(rule));
-    }
-    return rules;
-}
-
 }  // namespace
-
-TScoreScale ScaleOf(const TScoreScheme& scheme) {
-    TScoreScale scale;
-    scale.Min = scheme.Min;
-    scale.Max = scheme.Max;
-    scale.Step = scheme.Step;
-    scale.Tags = SplitByChar(scheme.Tag, kListSeparator);
-    return scale;
-}
 
 TScoringForm ReadScoringForm(TSchoolContext& school, const TUserRights& rights, int categoryId, const TDate& day,
                              int period) {
@@ -102,7 +76,7 @@ TScoringForm ReadScoringForm(TSchoolContext& school, const TUserRights& rights, 
     form.PerPeriod = optional >= 1;
     form.Period = !form.PerPeriod ? 0 : period == 0 ? 1 : period;
     form.Detailed = HasScoreStandards(*categories, *standards, categoryId);
-    form.Rules = RulesOf(*standards, *schemes, categoryId);
+    form.Rules = ScoringRulesOf(*standards, *schemes, categoryId);
 
     if (categoryId >= 1 && !grades->Empty() && !form.NoClassAllowed) {
         form.FirstSchoolSystemID = grades->Item(0).SchoolSystemID;

@@ -9,28 +9,11 @@
 #include "base/dates.h"
 #include "school/choices.h"
 #include "school/rights.h"
+#include "school/score_scale.h"
 #include "school/school_context.h"
 #include "storage/domain.h"
 
 namespace orvanta {
-
-// The scale of a score scheme as a form offers it.
-struct TScoreScale {
-    int Min = 0;
-    int Max = 100;
-    int Step = 1;
-    std::vector<std::string> Tags;  // label of the k-th value, may be shorter than the scale
-};
-
-TScoreScale ScaleOf(const TScoreScheme& scheme);
-
-// A detail rule of a detailed category, scored on the scale of its own scheme.
-struct TScoringRule {
-    std::string Note;
-    bool HasScheme = false;  // the rule's scheme may have been deleted; such a rule gets no input
-    int ControlType = 0;
-    TScoreScale Scale;
-};
 
 struct TFormClass {
     int ClassID = 0;

@@ -112,7 +112,7 @@ std::string TWebService::BuildClassMarkPage(int userId, int categoryId, const st
         form = ReadScoringForm(school, rights, categoryId, TDate::Parse(createDate).value_or(TDate::Today()),
                                period);
     } catch (const std::exception& e) {
-        State_.MainDb->LogError(e.what());
+        State_.MainDb->LogError(std::string("评分页面读取失败：") + e.what());
         return "806";
     }
 

@@ -41,8 +41,8 @@ std::string TWebService::BuildHomePage(int userId, const TRequestParams& params)
         table = ReadWeeklyTable(school, ReadRights(school, userId), static_cast<int>(params.IntValue("CategoryID", 0)),
                                 static_cast<int>(params.IntValue("GradeID", 0)), PostedDateOrToday(params, "CreateDate"));
     } catch (const std::exception& error) {
-        State_.MainDb->LogError(error.what());
-        return {};
+        State_.MainDb->LogError(std::string("周评分表读取失败：") + error.what());
+        return kReadFailureFragment;
     }
     const int chosenWeekday = table.Date.IsoWeekday();
     const TGradeList& grades = *school.Grades;

@@ -78,7 +78,16 @@ std::string TWebService::BuildHomeReport(int /*userId*/, const TRequestParams& p
     if (range.Numbered) request.ChosenTerm = PostedTerm(Trim(params.Value("ReportSchoolWeek")));
     request.Today = TDate::Today();
 
-    const TReportSelectors selectors = LoadReportSelectors(context, request);
+    // A report that cannot be read says so: zeros would read as classes that scored nothing.
+    TReportSelectors selectors;
+    TWeeklyReport report = PlanWeeklyReport(context, request);
+    try {
+        selectors = LoadReportSelectors(context, request);
+        if (!report.Empty()) LoadWeeklyAverages(context, report);
+    } catch (const std::exception& error) {
+        State_.MainDb->LogError(std::string("周报表读取失败：") + error.what());
+        return kReadFailureFragment;
+    }
     std::string html;
     html.reserve(16384);
     html +=
@@ -120,14 +129,7 @@ std::string TWebService::BuildHomeReport(int /*userId*/, const TRequestParams& p
     }
     html += "</td></tr>";
 
-    TWeeklyReport report = PlanWeeklyReport(context, request);
     if (report.Empty()) return html;
-    try {
-        LoadWeeklyAverages(context, report);
-    } catch (const std::exception& error) {
-        // The table is still worth showing; its cells read 0.
-        State_.MainDb->LogError(std::string("weekly report averages: ") + error.what());
-    }
 
     const TReportTermChoice* chosenTerm = selectors.ChosenTerm();
     html +=

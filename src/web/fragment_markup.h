@@ -16,4 +16,8 @@ std::string ImageButton(std::string_view id, std::string_view picture, std::stri
 // as given: callers escape what came from the database.
 void AppendOption(std::string& out, bool selected, std::string_view value, std::string_view text);
 
+// The whole fragment a weekly view answers when the database cannot be read: the client script puts it
+// where the table would be, so the reader sees the failure instead of a school without marks.
+inline constexpr const char* kReadFailureFragment = "<font color='red'>读取数据出错，请稍后重试。</font>";
+
 }  // namespace orvanta

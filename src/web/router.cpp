@@ -61,9 +61,9 @@ void Redirect(TRequestContext& context, const std::string& location) {
     context.Response.redirect(location, Poco::Net::HTTPResponse::HTTP_FOUND);
 }
 
-// Both submission routes write marks one request at a time.
+// Both submission routes write marks one request at a time; SaveClassMarks takes the main connection's
+// lock itself, and only for a submission that passed every check that needs no database.
 std::string SubmitMarks(THttpSeverBase& host, TRequestContext& context, bool app) {
-    TConnectionLockGuard lock(host.State().MainDb->Connection());
     return Service(host).SaveClassMarks(UserNumber(context), context.Params, app);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ struct TServiceState {
     std::atomic<bool> LiveSearch{false};
     std::atomic<int> ConnectionCount{0};
     std::string MainDbPath, MiscDbPath;
+    // The longest a mark submission may hold the main connection's lock: the largest post the school
+    // allows (one score per active class) needs a few milliseconds, so only a stalled disk or a bug
+    // reaches it; the submission is then rolled back and answered as a storage error. (Atomic only so
+    // that tests may change it while requests run.)
+    std::atomic<std::chrono::milliseconds> SubmissionLockLimit{std::chrono::milliseconds(2000)};
 
     std::unique_ptr<TLogFile> Log;
     std::unique_ptr<TDBMisc> MiscDb;

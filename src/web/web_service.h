@@ -14,8 +14,9 @@ namespace orvanta {
 // Thread-safety: the site texts (pages, titles, folders, template) are written by ResetTemplate and
 // PrepareSite only while the service is stopped, and read by the connection threads while it runs.
 // NavMutex_ guards the two navigation bars, which BuildNavBars may replace while requests read them.
-// The builders may run on several connection threads at once; SaveClassMarks needs the main
-// database's connection lock held by its caller.
+// The builders may run on several connection threads at once; SaveClassMarks takes the main database's
+// connection lock for the part of a submission that needs it (and holds it for at most the state's
+// SubmissionLockLimit).
 class TWebService {
 public:
     TWebService(TServiceState& state, std::string templateName);
@@ -51,9 +52,12 @@ public:
     // "203" for a guest.
     std::string BuildClassMarkPage(int userId, int categoryId, const std::string& createDate, int period);
     // Stores a submission as the signed-in user userId (0 for none) and logs it. Answers the code of
-    // the result, "" when the user may score no class or storage failed, and for a guest (or a user
-    // deleted since signing in) "203", or "405" for the app. Caller holds the main database's
-    // connection lock.
+    // the result (TSubmitResult), "" when storage failed or the submission ran past its time limit
+    // (both logged with their cause), and for a guest (or a user deleted since signing in) "203", or
+    // "405" for the app. A submission that fails a check needing no database (numbers, the category,
+    // too many or repeated classes, period, day, scores against the category's scale) is refused
+    // before the main connection's lock is taken; the rest runs under that lock, with the rights read
+    // from the user's row there.
     std::string SaveClassMarks(int userId, const TRequestParams& params, bool app);
     std::string BuildAppVersion(bool online);
     std::string BuildAppHome(int userId, const TRequestParams& params);

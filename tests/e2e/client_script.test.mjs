@@ -54,15 +54,17 @@ function browserTest(name, body) {
   });
 }
 
-// Answers every POST to the route with the reply and records the bodies in order; next() gives the
-// following body not yet taken, waiting for it when it has not been sent yet.
-async function answerPosts(page, route, reply) {
+// Answers every POST to the route with the reply (with another HTTP status, or no answer at all when
+// the connection is to fail) and records the bodies in order; next() gives the following body not yet
+// taken, waiting for it when it has not been sent yet.
+async function answerPosts(page, route, reply, { status = 200, abort = false, contentType = 'text/html;charset=GB2312' } = {}) {
   const bodies = [];
   const waiters = [];
   let taken = 0;
   await page.route(`**/${route}`, async (request) => {
     bodies.push(request.request().postData() ?? '');
-    await request.fulfill({ status: 200, contentType: 'text/html;charset=GB2312', body: reply });
+    if (abort) await request.abort('connectionfailed');
+    else await request.fulfill({ status, contentType, body: reply });
     while (waiters.length > 0 && waiters[0].index < bodies.length) {
       const waiter = waiters.shift();
       waiter.resolve(bodies[waiter.index]);
@@ -238,20 +240,83 @@ describe('client script', () => {
     assert.deepEqual(errors, []);
   });
 
+  // The empty reply is the server's word for scores it could not store; a reply that is no page at all
+  // (a server error, a lost connection) means the same to the teacher.
   browserTest('PostClassMark shows the message of each submission reply', async (open) => {
+    const failed = "<font color='Red'>保存失败，请稍后重试。</font>";
     const replies = [
       { reply: '801', message: "<font color='Red'>评分项目有误。</font>" },
+      { reply: '803', message: "<font color='Red'>没有班级评分权限。</font>" },
       { reply: '805', message: "<font color='Red'>评分数据有误。</font>" },
+      { reply: '', message: failed },
+      { reply: '500 Internal Server Error', options: { status: 500 }, message: failed },
+      { reply: '', options: { abort: true }, message: failed },
     ];
-    for (const { reply, message } of replies) {
+    for (const { reply, options, message } of replies) {
       const { page, errors } = await open('classmark.html');
-      const posts = await answerPosts(page, 'PostClassMark', reply);
+      const posts = await answerPosts(page, 'PostClassMark', reply, options);
       await page.evaluate(() => PostClassMark());
       await posts.next();
       await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
       await assertMessage(page, message);
       assert.deepEqual(errors, []);
     }
+  });
+
+  browserTest('the step of a score counts from the minimum of the scale', async (open) => {
+    const { page, errors } = await open('classmark.html');
+    const posts = await answerPosts(page, 'PostClassMark', '800');
+    await page.evaluate(() => {
+      document.getElementById('Min').value = '1';
+      document.getElementById('Max').value = '9';
+      document.getElementById('txtClassScore-1').value = '4';
+      PostClassMark();
+    });
+    await assertMessage(page, "<font color='red'>分数 <b>4</b> 不是步长 <b>2</b> 的倍数。</font>");
+    await page.evaluate(() => {
+      document.getElementById('txtClassScore-1').value = '3';
+      document.getElementById('txtClassScore-2').value = '9';
+      PostClassMark();
+    });
+    const pairs = withoutSeed(await posts.next()).split('&');
+    assert.ok(pairs.includes('txtClassScore-1=3') && pairs.includes('txtClassScore-2=9'), pairs.join('&'));
+    assert.deepEqual(errors, []);
+  });
+
+  browserTest('a fragment that cannot be read says so', async (open) => {
+    const readFailure = "<font color='red'>读取数据出错，请稍后重试。</font>";
+    const cases = [
+      { file: 'home.html', route: 'Get_HomePage', load: 'LoadHomePage', message: readFailure },
+      { file: 'home.html', route: 'Get_HomePage_Report', load: 'LoadHomePageReport', message: readFailure },
+      { file: 'classmark.html', route: 'Get_ClassMarkPage', load: 'LoadClassMarkPage',
+        message: "<font color='red'>加载评分页面出错。</font>" },
+    ];
+    for (const { file, route, load, message } of cases) {
+      for (const options of [{ status: 500 }, { abort: true }]) {
+        const { page, errors } = await open(file);
+        const posts = await answerPosts(page, route, '500 Internal Server Error', options);
+        await page.evaluate((name) => window[name](), load);
+        await posts.next();
+        await page.waitForFunction(() => document.getElementById('divResult').innerHTML !== '');
+        await assertMessage(page, message);
+        assert.deepEqual(errors, [], `${route} ${JSON.stringify(options)}`);
+      }
+    }
+
+    // The server's own failure text stands where the weekly table would, and the report's where it would
+    // (sent here as UTF-8, labelled so: the script sees the same text either way).
+    const { page, errors } = await open('home.html');
+    const utf8 = { contentType: 'text/html;charset=UTF-8' };
+    const home = await answerPosts(page, 'Get_HomePage', readFailure, utf8);
+    const report = await answerPosts(page, 'Get_HomePage_Report', readFailure, utf8);
+    await page.evaluate(() => LoadHomePage());
+    await home.next();
+    await report.next();
+    await page.waitForFunction(() => document.getElementById('divReport').innerHTML !== '');
+    const shown = await page.evaluate(() => [document.getElementById('divContent').innerText,
+      document.getElementById('divReport').innerText]);
+    assert.deepEqual(shown, ['读取数据出错，请稍后重试。', '读取数据出错，请稍后重试。']);
+    assert.deepEqual(errors, []);
   });
 
   browserTest('a detailed category skips the score checks and sends only non-empty details', async (open) => {

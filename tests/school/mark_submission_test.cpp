@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ protected:
     MarkSubmissionTest() {
         Classes = {School.AddClass(kGrade7, 1, "一班"), School.AddClass(kGrade7, 2, "二班"),
                    School.AddClass(kGrade8, 1, "三班"), 999, 0};
+        // Scores from -10 to 10 in both categories; a third one is scored by two rules of 0-9.
+        const int scale = School.AddScheme("二十一分制", 0, -10, 10, 1);
+        School.Execute("update Category set ScoreSchemeID=" + std::to_string(scale) + " where CategoryID in (" +
+                       std::to_string(kExercise) + "," + std::to_string(kDiscipline) + ")");
+        Rules = School.AddCategory("卫生", scale, 8, true, false, true);
+        const int ruleScale = School.AddScheme("九分制", 0, 0, 9, 1);
+        School.AddStandard(Rules, ruleScale, "地面", 1);
+        School.AddStandard(Rules, ruleScale, "桌椅", 2);
         School.ReloadLists();
     }
 
@@ -89,9 +98,11 @@ protected:
 
     test::TSchoolFixture School;
     std::vector<int> Classes;
+    int Rules = 0;  // scored by two rules of 0-9
 };
 
-// Every case starts from one mark: 二班 scored 4 with the detail "1`3" by marker 0 on kDay.
+// Every case starts from one mark: 二班 scored 4 with the detail "1`3" by marker 0 on kDay, in
+// kExercise, or for the cases scored rule by rule in the category of the rules.
 TEST_F(MarkSubmissionTest, RulesOfASubmission) {
     const std::string day = LocalDay(kDay), nextDay = LocalDay("2024-03-06");
     const std::string kept = "二班/0/" + day + "/4.0/1`3/0";
@@ -102,6 +113,7 @@ TEST_F(MarkSubmissionTest, RulesOfASubmission) {
         TRights Rights;
         TSubmitResult Result;
         std::vector<std::string> Marks;
+        long long MarkCategory = kExercise;  // of the mark every case starts from
     };
     const TCase cases[] = {
         // Stored.
@@ -135,52 +147,48 @@ TEST_F(MarkSubmissionTest, RulesOfASubmission) {
          kEverything,
          TSubmitResult::Saved,
          {kept, "一班/0/" + nextDay + "/2.0/-/42"}},
-        // A class posted twice meets the effect of its first score.
-        {"insert then update",
-         Submission({{kOne, "7"}, {kOne, "9"}}),
-         kEverything,
-         TSubmitResult::Saved,
-         {kept, "一班/0/" + day + "/9.0/-/42"}},
-        {"insert then delete", Submission({{kOne, "7"}, {kOne, ""}}), kEverything, TSubmitResult::Saved,
+        // A class posted twice is refused, whatever its scores would have done.
+        {"insert then update", Submission({{kOne, "7"}, {kOne, "9"}}), kEverything, TSubmitResult::UnknownClass,
          unchanged},
-        {"delete then insert",
-         Submission({{kTwo, ""}, {kTwo, "4"}}),
-         kEverything,
-         TSubmitResult::Saved,
-         {"二班/0/" + day + "/4.0/-/42"}},
-        {"update then back",
-         Submission({{kTwo, "5"}, {kTwo, "4"}}),
-         kEverything,
-         TSubmitResult::Saved,
-         {"二班/0/" + day + "/4.0/1`3/42"}},
+        {"insert then delete", Submission({{kOne, "7"}, {kOne, ""}}), kEverything, TSubmitResult::UnknownClass,
+         unchanged},
+        {"delete then insert", Submission({{kTwo, ""}, {kTwo, "4"}}), kEverything, TSubmitResult::UnknownClass,
+         unchanged},
+        {"update then back", Submission({{kTwo, "5"}, {kTwo, "4"}}), kEverything, TSubmitResult::UnknownClass,
+         unchanged},
         // Scored rule by rule: the details.
         {"rule by rule, the same score and detail write nothing",
-         Submission({{kTwo, "4", "1`3"}}, kExercise, true), kEverything, TSubmitResult::Saved, unchanged},
+         Submission({{kTwo, "4", "1`3"}}, Rules, true), kEverything, TSubmitResult::Saved, unchanged, Rules},
         {"rule by rule, a new detail is stored",
-         Submission({{kTwo, "4", "2`2"}}, kExercise, true),
+         Submission({{kTwo, "4", "2`2"}}, Rules, true),
          kEverything,
          TSubmitResult::Saved,
-         {"二班/0/" + day + "/4.0/2`2/42"}},
+         {"二班/0/" + day + "/4.0/2`2/42"},
+         Rules},
         {"rule by rule, a missing detail is kept but the mark rewritten",
-         Submission({{kTwo, "4"}}, kExercise, true),
+         Submission({{kTwo, "4"}}, Rules, true),
          kEverything,
          TSubmitResult::Saved,
-         {"二班/0/" + day + "/4.0/1`3/42"}},
+         {"二班/0/" + day + "/4.0/1`3/42"},
+         Rules},
         {"rule by rule, a new mark carries its detail",
-         Submission({{kOne, "3", "1`2"}, {kThree, "2"}}, kExercise, true),
+         Submission({{kOne, "3", "1`2"}, {kThree, "2"}}, Rules, true),
          kEverything,
          TSubmitResult::Saved,
-         {kept, "一班/0/" + day + "/3.0/1`2/42", "三班/0/" + day + "/2.0/-/42"}},
+         {kept, "一班/0/" + day + "/3.0/1`2/42", "三班/0/" + day + "/2.0/-/42"},
+         Rules},
         {"not rule by rule, posted details are ignored",
          Submission({{kTwo, "4", "9`9"}, {kOne, "3", "1`2"}}),
          kEverything,
          TSubmitResult::Saved,
          {kept, "一班/0/" + day + "/3.0/-/42"}},
-        {"rule by rule, a second detail is compared with the first's effect",
-         Submission({{kTwo, "5"}, {kTwo, "5", "7`7"}}, kExercise, true),
+        {"rule by rule in a category without rules, posted details are ignored",
+         Submission({{kTwo, "5", "2`3"}}, kExercise, true),
          kEverything,
          TSubmitResult::Saved,
-         {"二班/0/" + day + "/5.0/7`7/42"}},
+         {"二班/0/" + day + "/5.0/1`3/42"}},
+        {"rule by rule, a detail that does not add up to the score", Submission({{kTwo, "5", "7`7"}}, Rules, true),
+         kEverything, TSubmitResult::BadScore, unchanged, Rules},
         // Refused: nothing of the submission stays.
         {"category 0", Submission({{kOne, "7"}}, 0), kEverything, TSubmitResult::NoCategory, unchanged},
         {"negative category", Submission({{kOne, "7"}}, -2), kEverything, TSubmitResult::NoCategory,
@@ -191,8 +199,8 @@ TEST_F(MarkSubmissionTest, RulesOfASubmission) {
          unchanged},
         {"unknown class", Submission({{kOne, "7"}, {kTwo, ""}, {kMissing, "8"}}), kEverything,
          TSubmitResult::UnknownClass, unchanged},
-        {"unknown class before its score is looked at", Submission({{kMissing, "x"}}), kEverything,
-         TSubmitResult::UnknownClass, unchanged},
+        {"a score that is no number before the class is looked up", Submission({{kMissing, "x"}}), kEverything,
+         TSubmitResult::BadScore, unchanged},
         {"unreadable class", Submission({{kOne, "7"}, {kUnreadable, "8"}}), kEverything,
          TSubmitResult::UnknownClass, unchanged},
         // Refused by the scorer's rights.
@@ -216,15 +224,15 @@ TEST_F(MarkSubmissionTest, RulesOfASubmission) {
          kGrade7Only,
          TSubmitResult::Saved,
          {"一班/0/" + day + "/7.0/-/42"}},
-        {"empty class list", Submission({{kOne, "7"}, {kTwo, ""}}), kNoClasses, TSubmitResult::NothingAllowed,
+        {"empty class list", Submission({{kOne, "7"}, {kTwo, ""}}), kNoClasses, TSubmitResult::ClassNotAllowed,
          unchanged},
-        {"empty class list, nothing posted", Submission({}), kNoClasses, TSubmitResult::NothingAllowed,
+        {"empty class list, nothing posted", Submission({}), kNoClasses, TSubmitResult::ClassNotAllowed,
          unchanged},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         School.Execute("delete from Mark");
-        School.AddMark(kExercise, kGrade7, Classes[kTwo], 0, 4, kDay, "1`3");
+        School.AddMark(static_cast<int>(c.MarkCategory), kGrade7, Classes[kTwo], 0, 4, kDay, "1`3");
         EXPECT_EQ(Save(c.Submission, Scorer(c.Rights, 42)), c.Result);
         EXPECT_EQ(Marks(), c.Marks);
         EXPECT_FALSE(School.Main().Connection().InTransaction());
@@ -241,25 +249,26 @@ TEST_F(MarkSubmissionTest, RefusedCategoryAsksNoClassRight) {
 }
 
 // Two marks of one class, day and period (nothing in the file prevents them): the older one is the
-// class's mark, and once it is deleted the other one is.
+// class's mark, and once a submission has deleted it the other one is.
 TEST_F(MarkSubmissionTest, OfTwoMarksOfAClassTheOlderIsChanged) {
     const std::string day = LocalDay(kDay);
     struct TCase {
         const char* Name;
-        std::vector<TPost> Posts;
+        std::vector<std::vector<TPost>> Submissions;  // one after the other
         std::vector<std::string> Marks;
     } cases[] = {
-        {"a new score", {{kOne, "7"}}, {"一班/0/" + day + "/7.0/-/42", "一班/0/" + day + "/6.0/-/0"}},
-        {"cleared once", {{kOne, ""}}, {"一班/0/" + day + "/6.0/-/0"}},
-        {"cleared twice", {{kOne, ""}, {kOne, ""}}, {}},
-        {"cleared, then the other's score", {{kOne, ""}, {kOne, "6"}}, {"一班/0/" + day + "/6.0/-/0"}},
+        {"a new score", {{{kOne, "7"}}}, {"一班/0/" + day + "/7.0/-/42", "一班/0/" + day + "/6.0/-/0"}},
+        {"cleared once", {{{kOne, ""}}}, {"一班/0/" + day + "/6.0/-/0"}},
+        {"cleared twice", {{{kOne, ""}}, {{kOne, ""}}}, {}},
+        {"cleared, then the other's score", {{{kOne, ""}}, {{kOne, "6"}}}, {"一班/0/" + day + "/6.0/-/0"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         School.Execute("delete from Mark");
         School.AddMark(kExercise, kGrade7, Classes[kOne], 0, 5, kDay);
         School.AddMark(kExercise, kGrade7, Classes[kOne], 0, 6, kDay);
-        EXPECT_EQ(Save(Submission(c.Posts), Scorer(kEverything, 42)), TSubmitResult::Saved);
+        for (const std::vector<TPost>& posts : c.Submissions)
+            EXPECT_EQ(Save(Submission(posts), Scorer(kEverything, 42)), TSubmitResult::Saved);
         EXPECT_EQ(Marks(), c.Marks);
     }
 }
@@ -272,6 +281,23 @@ TEST_F(MarkSubmissionTest, NewMarksCarryTheDayAndTheEntryTime) {
     EXPECT_EQ(School.QueryInt("select count(*) from Mark where Note is null and typeof(Score)='real' and "
                               "MarkDateTime>=julianday(datetime(\"now\",\"localtime\"))-0.01"),
               1);
+}
+
+// A submission whose deadline passes is rolled back whole; the one checked at every class and at the
+// commit is the deadline, so one that has already passed stops it before its first write.
+TEST_F(MarkSubmissionTest, DeadlineRollsBackAndThrows) {
+    School.AddMark(kExercise, kGrade7, Classes[kTwo], 0, 4, kDay);
+    const std::vector<std::string> before = Marks();
+    TSchoolContext school = Context();
+    EXPECT_THROW((void)SaveMarks(school, Submission({{kOne, "7"}, {kTwo, ""}}), Scorer(kEverything, 42),
+                                 TSubmitClock::now()),
+                 ESubmissionTimedOut);
+    EXPECT_EQ(Marks(), before);
+    EXPECT_FALSE(School.Main().Connection().InTransaction());
+    EXPECT_EQ(SaveMarks(school, Submission({{kOne, "7"}}), Scorer(kEverything, 42),
+                        TSubmitClock::now() + std::chrono::hours(1)),
+              TSubmitResult::Saved);
+    EXPECT_EQ(Marks().size(), 2u);
 }
 
 TEST_F(MarkSubmissionTest, StorageErrorThrowsAndRollsBack) {

@@ -132,16 +132,16 @@ TEST_F(ScoringQueryPlanTest, SubmissionReadsTheDayOnceAndWritesByKey) {
     TMarkSubmission submission;
     submission.CategoryID = kExercise;
     submission.Day = TDate(2024, 3, 5);
-    // An update, a delete, an insert, and the inserted mark changed again.
+    // An update, a delete and an insert.
     submission.Scores = {{Classes[0], "5", std::nullopt},
                          {Classes[1], "", std::nullopt},
-                         {Classes[2], "2", std::nullopt},
-                         {Classes[2], "", std::nullopt}};
+                         {Classes[2], "2", std::nullopt}};
     TSchoolContext school = Context();
     const TStatementLog log(School.Main().Connection());
     ASSERT_EQ(SaveMarks(school, submission, {}), TSubmitResult::Saved);
     EXPECT_EQ(log.MarkReads().size(), 1u);
-    EXPECT_EQ(log.MarkStatements().size(), 4u) << "the read, an update and two deletes";
+    EXPECT_EQ(log.MarkStatements().size(), 3u) << "the read, an update and a delete";
+    EXPECT_EQ(log.ClassReads().size(), 1u) << "one query for the grades of every posted class";
     ExpectIndexedMarkStatements(log);
     for (const std::string& statement : log.ClassReads()) {
         SCOPED_TRACE(statement);

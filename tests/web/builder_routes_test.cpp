@@ -18,6 +18,9 @@ protected:
     void SetUp() override {
         TWebServerTest::SetUp();
         for (int no = 1; no <= 6; ++no) Classes.push_back(School.AddClass(10, no, "初一" + std::to_string(no) + "班"));
+        // 课堂纪律 scores 0-2000 here, room for the distinct scores of many posters.
+        School.Execute("update Category set ScoreSchemeID=" + std::to_string(School.AddScheme("宽", 0, 0, 2000, 1)) +
+                       " where CategoryID=1");
         School.ReloadLists();
         School.AddUser("admin", "管理员", 2, "pw");
         const THttpReply signedIn = Post("/AuthorizeUser", "Username=admin&Password=pw");

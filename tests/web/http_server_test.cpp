@@ -173,9 +173,9 @@ TEST_F(THttpServerTest, PortAvailableSeesATakenPort) {
 TEST_F(THttpServerTest, StopWaitsForTheRunningRequest) {
     int port = Server().Port();
     auto& db = State().MainDb->Connection();
-    db.Lock();  // the submission below waits for it inside its handler
+    db.Lock();  // the weekly table below reads under it (no reader connections here) and waits inside its handler
     auto reply = std::async(std::launch::async, [port] {
-        return Fetch(port, "POST", "/PostClassMark", "seed=1");
+        return Fetch(port, "POST", "/Get_HomePage", "seed=1&CategoryID=1&GradeID=10&CreateDate=2024-01-03");
     });
     ASSERT_TRUE(WaitUntil([&] { return Server().OpenConnections() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it reach the lock

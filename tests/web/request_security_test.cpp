@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         TWebServerTest::SetUp();
         ClassId = School.AddClass(10, 1, "初一1班");
+        School.Execute("update Category set ScoreSchemeID=1 where CategoryID=1");  // 0-100
         School.ReloadLists();
         School.AddUser("teacher", "王老师", 2, "teacher-pw");
         State().AllowRegister = true;

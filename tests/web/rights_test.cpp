@@ -54,6 +54,7 @@ protected:
         Hidden = School.AddCategory("晨检", 1, 8, false, false, false);
         HiddenPerPeriod = School.AddCategory("午休", 1, 9, false, true, false);
         School.AddAnnual("2023-2024学年", "2023-09-01", "2024-01-20");
+        School.Execute("update Category set ScoreSchemeID=1 where CategoryID in (1,2)");  // 0-100
         School.ReloadLists();
     }
 
@@ -117,19 +118,19 @@ TEST_F(RightsTest, SubmissionsFollowTheRightsOfTheSignedInUser) {
         {"teacher within the lists", kSignedIn, kTeacher, List({kDiscipline, kExercise}), own, false, kExercise, {C2, C1}, "800", true},
         {"teacher, another category", kSignedIn, kTeacher, List({kDiscipline}), own, false, kExercise, {C1}, "802", false},
         {"teacher, a foreign class among their own", kSignedIn, kTeacher, List({kExercise}), own, false, kExercise, {C1, C4, C2}, "803", false},
-        {"teacher without classes", kSignedIn, kTeacher, List({kExercise}), "", false, kExercise, {C1}, "", false},
+        {"teacher without classes", kSignedIn, kTeacher, List({kExercise}), "", false, kExercise, {C1}, "803", false},
         {"student with rights", kSignedIn, kStudent, List({kExercise}), List({C3}), false, kExercise, {C3}, "800", true},
         {"student without an item list", kSignedIn, kStudent, "", List({C3}), false, kExercise, {C3}, "802", false},
-        {"student without any list", kSignedIn, kStudent, "", "", false, kExercise, {C3}, "", false},
+        {"student without any list", kSignedIn, kStudent, "", "", false, kExercise, {C3}, "803", false},
         {"unknown user type, limited", kSignedIn, 7, List({kExercise}), List({C1}), false, kExercise, {C4}, "803", false},
         {"guest", kGuest, 0, "", "", false, kExercise, {C1}, "203", false},
         {"user deleted after signing in", kDeletedUser, kAdministrator, "", "", false, kExercise, {C1}, "203", false},
-        {"administrator made a teacher after signing in", kDemotedAdministrator, kAdministrator, "", "", false, kExercise, {C1}, "", false},
+        {"administrator made a teacher after signing in", kDemotedAdministrator, kAdministrator, "", "", false, kExercise, {C1}, "803", false},
         {"app: administrator", kSignedIn, kAdministrator, "", "", true, kExercise, {C1}, "8000", true},
         {"app: teacher within the lists", kSignedIn, kTeacher, List({kExercise}), own, true, kExercise, {C1, C2}, "8000", true},
         {"app: teacher, another category", kSignedIn, kTeacher, List({kEyes}), own, true, kExercise, {C1}, "8020", false},
         {"app: teacher, a foreign class", kSignedIn, kTeacher, List({kExercise}), own, true, kExercise, {C2, C5}, "8030", false},
-        {"app: teacher without classes", kSignedIn, kTeacher, List({kExercise}), "", true, kExercise, {C1}, "0", false},
+        {"app: teacher without classes", kSignedIn, kTeacher, List({kExercise}), "", true, kExercise, {C1}, "8030", false},
         {"app: guest", kGuest, 0, "", "", true, kExercise, {C1}, "4050", false},
         {"app: user deleted after signing in", kDeletedUser, kTeacher, List({kExercise}), own, true, kExercise, {C1}, "4050", false},
     };

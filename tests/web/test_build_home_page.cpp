@@ -235,11 +235,12 @@ TEST(HomePageLayoutTest, ColumnWidthAndDayCountFollowTheLayout) {
         << html;
 }
 
-TEST(HomePageErrorTest, DatabaseErrorGivesEmptyTextAndEndsTheTransaction) {
+TEST(HomePageErrorTest, DatabaseErrorGivesTheReadFailureAndEndsTheTransaction) {
     test::TSchoolFixture school;
     school.Execute("drop table Mark");
     TWebService service(school.State(), "Default");
-    EXPECT_EQ(service.BuildHomePage(0, HomeParams("1", "10", "2024-01-03")), "");
+    EXPECT_EQ(service.BuildHomePage(0, HomeParams("1", "10", "2024-01-03")),
+              "<font color='red'>读取数据出错，请稍后重试。</font>");
     EXPECT_FALSE(school.Main().Connection().InTransaction());
     // The connection stays usable for the next request.
     EXPECT_EQ(school.QueryInt("select count(*) from Grade where Visibled=1"), 6);

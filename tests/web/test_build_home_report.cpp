@@ -222,17 +222,18 @@ TEST_F(HomeReportTest, TemporaryTableIsDroppedAndTheLockReleased) {
     EXPECT_FALSE(School.Main().Connection().InTransaction());
 }
 
-TEST_F(HomeReportTest, AveragingErrorStillWritesTheReportWithZeros) {
+TEST_F(HomeReportTest, AveragingErrorAnswersTheReadFailureNotZeros) {
     School.Execute("drop table Mark");
     const std::string html = Service.BuildHomeReport(0, HomeWeek("2024-01-03", "1", {kExercise}));
-    EXPECT_NE(html.find(">课间操</td><td>0</td><td>0</td></tr>" + kTail), std::string::npos) << html;
+    EXPECT_EQ(html, "<font color='red'>读取数据出错，请稍后重试。</font>");
     EXPECT_FALSE(School.Main().Connection().InTransaction());
     EXPECT_EQ(School.QueryInt("select count(*) from sqlite_temp_master"), 0);
 }
 
-TEST_F(HomeReportTest, SelectorErrorIsRaisedToTheHost) {
+TEST_F(HomeReportTest, SelectorErrorAnswersTheReadFailure) {
     School.Execute("drop table Annual");
-    EXPECT_ANY_THROW(Service.BuildHomeReport(0, HomeWeek("2024-01-03", "1", {kExercise})));
+    EXPECT_EQ(Service.BuildHomeReport(0, HomeWeek("2024-01-03", "1", {kExercise})),
+              "<font color='red'>读取数据出错，请稍后重试。</font>");
     EXPECT_FALSE(School.Main().Connection().InTransaction());
 }
 

@@ -123,15 +123,15 @@ TEST(ClientScript, TextAndWrittenFileArePinnedByteForByte) {
     EXPECT_EQ(script.rfind("//============================================================\n//Global\n", 0), 0u)
         << "no byte-order mark or other bytes before the first banner";
     EXPECT_TRUE(IsValidUtf8(script));
-    EXPECT_EQ(script.size(), 23952u);
-    EXPECT_EQ(test::Sha256Hex(script), "84793f71c8b1c496a23f2fc6747917249587d645940de419317cabd1239cccf2");
+    EXPECT_EQ(script.size(), 24937u);
+    EXPECT_EQ(test::Sha256Hex(script), "d7c5ad1aae217a9ded5099090a4948768d808cc1248f060a471b0e44ecb1cd82");
 
     TTempDir app;
     MakeScriptFolder(app);
     WriteClientScript(app.Path());
     const std::string bytes = ReadFile(ClientScriptFile(app.Path()));
-    EXPECT_EQ(bytes.size(), 24284u);
-    EXPECT_EQ(test::Sha256Hex(bytes), "5fc1c0fa5a23f08bd8396fa721e417c4543695d86252e7ecd9cb0503a3f1da5d");
+    EXPECT_EQ(bytes.size(), 25260u);
+    EXPECT_EQ(test::Sha256Hex(bytes), "8da25023e695fcda6e8759d2c9ec5a7055728547240da5720c4f0ab1add327de");
 }
 
 }  // namespace

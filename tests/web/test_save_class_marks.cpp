@@ -36,6 +36,14 @@ protected:
         Class1 = School.AddClass(kGrade7, 1, "一班");
         Class2 = School.AddClass(kGrade7, 2, "二班");
         Class3 = School.AddClass(kGrade8, 1, "三班");
+        // Both categories score from -1000 to 1000, so every score here is on their scale; the third
+        // is scored by three rules of 0-9.
+        const int wide = School.AddScheme("宽", 0, -1000, 1000, 1);
+        School.Execute("update Category set ScoreSchemeID=" + std::to_string(wide) + " where CategoryID in (" +
+                       std::to_string(kExercise) + "," + std::to_string(kDiscipline) + ")");
+        Rules = School.AddCategory("卫生", wide, 8, true, false, true);
+        const int rule = School.AddScheme("九分制", 0, 0, 9, 1);
+        for (int n = 1; n <= 3; ++n) School.AddStandard(Rules, rule, "细则" + std::to_string(n), n);
         School.ReloadLists();
         Admin = School.AddUser("admin", "管理员", 2);
         Admin2 = School.AddUser("admin2", "教务", 2);
@@ -45,7 +53,6 @@ protected:
     // Submits as the signed-in user userId, by default an administrator.
     std::string Save(const TPost& post, int userId = -1) {
         if (userId < 0) userId = Admin;
-        TConnectionLockGuard lock(School.Main().Connection());  // as the router holds it
         return Service.SaveClassMarks(userId, Params(post), false);
     }
     long long MarkCount() { return School.QueryInt("select count(*) from Mark"); }
@@ -65,6 +72,7 @@ protected:
     TWebService Service;
     int Class1 = 0, Class2 = 0, Class3 = 0;
     int Admin = 0, Admin2 = 0;
+    int Rules = 0;  // scored by three rules of 0-9
     std::string A;  // "|<Admin>", the marker column of MarkOf for the default scorer
 };
 
@@ -170,20 +178,21 @@ TEST_F(SaveClassMarksTest, UpdatesTouchOnlyWhatChanged) {
 }
 
 TEST_F(SaveClassMarksTest, DetailedCategoriesKeepOrReplaceTheDetail) {
-    const int mark = School.AddMark(kExercise, kGrade7, Class1, 0, 8, "2024-03-05", "5``3", 5);
-    const TPost base{{"selCategory", "1"}, {"CategoryDetailed", "1"}, {"txtCreateDate", "2024-03-05"}};
+    const int mark = School.AddMark(Rules, kGrade7, Class1, 0, 8, "2024-03-05", "5``3", 5);
+    const std::string category = std::to_string(Rules);
+    const TPost base{{"selCategory", category}, {"CategoryDetailed", "1"}, {"txtCreateDate", "2024-03-05"}};
+
+    TPost same = base;
+    same.emplace_back(ScoreName(Class1), "8");
+    same.emplace_back(DetailName(Class1), "5``3");
+    EXPECT_EQ(Save(same, Admin), "800");
+    EXPECT_EQ(MarkOf(Rules, Class1, 0, "2024-03-05"), "8.0|5``3|5") << "nothing changed, nothing written";
 
     TPost scoreOnly = base;
     scoreOnly.emplace_back(ScoreName(Class1), "9");
     const std::string second = "|" + std::to_string(Admin2);
     EXPECT_EQ(Save(scoreOnly, Admin2), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|5``3" + second);
-
-    TPost same = base;
-    same.emplace_back(ScoreName(Class1), "9");
-    same.emplace_back(DetailName(Class1), "5``3");
-    EXPECT_EQ(Save(same, Admin), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "9.0|5``3" + second) << "nothing changed, nothing written";
+    EXPECT_EQ(MarkOf(Rules, Class1, 0, "2024-03-05"), "9.0|5``3" + second);
 
     const int third = School.AddUser("admin3", "校长", 2);
 
@@ -191,18 +200,26 @@ TEST_F(SaveClassMarksTest, DetailedCategoriesKeepOrReplaceTheDetail) {
     withDetail.emplace_back(DetailName(Class1), "4`4`2");  // the detail may come before its score
     withDetail.emplace_back(ScoreName(Class1), "10");
     withDetail.emplace_back(ScoreName(Class2), "3");
-    withDetail.emplace_back(DetailName(Class2), "1`2`'\");--");
+    withDetail.emplace_back(DetailName(Class2), "1`2`");
     EXPECT_EQ(Save(withDetail, third), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class1, 0, "2024-03-05"), "10.0|4`4`2|" + std::to_string(third));
-    EXPECT_EQ(MarkOf(kExercise, Class2, 0, "2024-03-05"), "3.0|1`2`'\");--|" + std::to_string(third));
+    EXPECT_EQ(MarkOf(Rules, Class1, 0, "2024-03-05"), "10.0|4`4`2|" + std::to_string(third));
+    EXPECT_EQ(MarkOf(Rules, Class2, 0, "2024-03-05"), "3.0|1`2`|" + std::to_string(third));
+
+    // A detail is the rules' values and nothing else: any other text refuses the whole submission.
+    TPost injected = base;
+    injected.emplace_back(ScoreName(Class1), "1");
+    injected.emplace_back(ScoreName(Class2), "3");
+    injected.emplace_back(DetailName(Class2), "1`2`'\");--");
+    EXPECT_EQ(Save(injected, third), "805");
+    EXPECT_EQ(MarkOf(Rules, Class1, 0, "2024-03-05"), "10.0|4`4`2|" + std::to_string(third));
 
     // Without CategoryDetailed the detail field is ignored.
-    TPost plain{{"selCategory", "1"},
+    TPost plain{{"selCategory", category},
                 {"txtCreateDate", "2024-03-05"},
                 {ScoreName(Class3), "2"},
                 {DetailName(Class3), "1`1"}};
     EXPECT_EQ(Save(plain), "800");
-    EXPECT_EQ(MarkOf(kExercise, Class3, 0, "2024-03-05"), "2.0|NULL" + A);
+    EXPECT_EQ(MarkOf(Rules, Class3, 0, "2024-03-05"), "2.0|NULL" + A);
     EXPECT_EQ(MarkCount(), 3);
     (void)mark;
 }
@@ -254,9 +271,8 @@ TEST_F(SaveClassMarksTest, StorageErrorAnswersEmptyAndRollsBack) {
     EXPECT_NE(log.find("refused"), std::string::npos) << log;
 }
 
-// Several request threads submit for their own classes and days, each holding the connection lock
-// around the call as the router does, while another builds the form; every mark must arrive
-// exactly once with its own score.
+// Several request threads submit for their own classes and days while another builds the form;
+// every mark must arrive exactly once with its own score.
 TEST_F(SaveClassMarksTest, ConcurrentSubmissionsAreStoredExactlyOnce) {
     constexpr int kThreads = 4;
     constexpr int kSubmissions = 30;

@@ -177,6 +177,14 @@ function RequestDone() {
     return xmlHttp.status == 200;
 }
 
+//The reply has come, but not as a page (the server failed, or nothing reached it): the handlers say so
+//rather than leave the page as it was.
+function RequestFailed() {
+    return xmlHttp && xmlHttp.readyState == 4 && xmlHttp.status != 200;
+}
+
+var ReadFailedMessage = "<font color='red'>读取数据出错，请稍后重试。</font>";
+
 function PostRequest(url, body, handler) {
     if (!xmlHttp) return false;
     xmlHttp.onreadystatechange = handler;
@@ -296,7 +304,10 @@ function LoadHomePage() {
 }
 
 function CheckLoadHomePage() {
-    if (!RequestDone()) return;
+    if (!RequestDone()) {
+        if (RequestFailed()) ShowMessage(ReadFailedMessage);
+        return;
+    }
     var reply = xmlHttp.responseText;
     if (reply == "203") {
         GoTo("Default.htm");
@@ -349,7 +360,10 @@ function LoadHomePageReport(curCategoryID, curGradeID, curDate) {
 }
 
 function CheckLoadHomePageReport() {
-    if (!RequestDone()) return;
+    if (!RequestDone()) {
+        if (RequestFailed()) ShowMessage(ReadFailedMessage);
+        return;
+    }
     var reply = xmlHttp.responseText;
     if (reply == "203") {
         GoTo("Default.htm");
@@ -557,7 +571,10 @@ function LoadClassMarkPage() {
 }
 
 function CheckLoadClassMarkPage() {
-    if (!RequestDone()) return;
+    if (!RequestDone()) {
+        if (RequestFailed()) ShowMessage("<font color='red'>加载评分页面出错。</font>");
+        return;
+    }
     var reply = xmlHttp.responseText;
     if (reply == "203") {
         GoTo("ClassMark.htm");
@@ -578,6 +595,7 @@ function HiddenValue(id, fallback) {
 }
 
 //Checks one score of a category without detail rules; false (with the message shown) when it is refused.
+//The scale's values are min, min + step, ... up to max, as the server takes them.
 function CheckScore(element, value, min, max, step) {
     var message = "";
     var score = parseInt(value, 10);
@@ -585,7 +603,7 @@ function CheckScore(element, value, min, max, step) {
         message = "<font color='red'>请输入整数。</font>";
     } else if (score < parseFloat(min) || score > parseFloat(max)) {
         message = "<font color='red'>分数 <b>" + value + "</b> 不在值域 [<b>" + min + "," + max + "</b>] 内。</font>";
-    } else if (parseFloat(step) != 0 && score % parseFloat(step) != 0) {
+    } else if (parseFloat(step) > 0 && (score - parseFloat(min)) % parseFloat(step) != 0) {
         message = "<font color='red'>分数 <b>" + value + "</b> 不是步长 <b>" + step + "</b> 的倍数。</font>";
     }
     if (message == "") return true;
@@ -622,10 +640,16 @@ function PostClassMark() {
     return false;
 }
 
+//An empty reply is the server's word for scores it could not store: the teacher must not take them for saved.
 function CheckPostClassMark() {
-    if (!RequestDone()) return;
+    var failed = "<font color='Red'>保存失败，请稍后重试。</font>";
+    if (!RequestDone()) {
+        if (RequestFailed()) ShowMessage(failed);
+        return;
+    }
     var reply = trim(xmlHttp.responseText);
     var messages = {
+        "": failed,
         "800": "<font color='Green'>评分成功！</font>",
         "801": "<font color='Red'>评分项目有误。</font>",
         "802": "<font color='Red'>没有项目评分权限。</font>",
