@@ -20,6 +20,8 @@ namespace {
 // synced instead.
 void SyncPath(const fs::path& path, bool folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    // A folder this user may write to but not read (a parent made 0733) cannot be synced by it at all.
+    if (fd < 0 && folder && errno == EACCES) return;
     if (fd < 0) Raise("cannot open for syncing", path, errno);
     const int result = ::fsync(fd);
     const int error = errno;

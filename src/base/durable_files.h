@@ -7,7 +7,8 @@
 namespace orvanta {
 
 // Syncs the folder's entries to the disk. A file system that cannot sync a folder (it answers EINVAL)
-// has nothing to sync; any other failure raises filesystem_error.
+// has nothing to sync, and a folder this user may not read cannot be synced by it: both are skipped. Any
+// other failure raises filesystem_error.
 void SyncFolder(const std::filesystem::path& folder);
 
 // Syncs every file and folder under root, and root itself, so a tree that is about to be renamed into

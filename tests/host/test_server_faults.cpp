@@ -54,6 +54,7 @@ struct TSubmissions {
 };
 
 // A running server on the data folder, signed in as an administrator made for this run.
+// Thread-safety: belongs to the test's thread; posters only read Port and Cookie while it lives.
 struct TRunningServer {
     std::unique_ptr<TServerProcess> Process;
     Poco::UInt16 Port = 0;
@@ -104,7 +105,8 @@ protected:
         return server;
     }
 
-    // Posts `count` days one after another, from `first` on; returns how many the server acknowledged.
+    // Posts `count` days one after another, from `next` on (moving it past them); returns how many the
+    // server acknowledged.
     int PostDays(const TRunningServer& server, TDate& next, int count) {
         Poco::Net::HTTPClientSession session("127.0.0.1", server.Port);
         session.setTimeout(Poco::Timespan(10, 0));

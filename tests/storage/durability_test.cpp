@@ -25,8 +25,7 @@ std::string KeyName(const ::testing::TestParamInfo<std::string>& info) {
 class Durability : public ::testing::TestWithParam<std::string> {
 protected:
     std::unique_ptr<TDBOrvanta> OpenMain() {
-        auto db = std::make_unique<TDBOrvanta>((Dir / "Orvanta.db").string(), GetParam(), nullptr);
-        return db;
+        return std::make_unique<TDBOrvanta>((Dir / "Orvanta.db").string(), GetParam(), nullptr);
     }
     static void ExpectMode(TSQLite3DB& connection, const char* journal, const std::string& when) {
         EXPECT_EQ(connection.JournalMode(), journal) << when;
