@@ -43,8 +43,12 @@ void CreateOwnerOnlyFile(const std::string& path, int flags) {
     if (path.empty() || path == ":memory:" || (flags & (SQLITE_OPEN_URI | SQLITE_OPEN_MEMORY | SQLITE_OPEN_READONLY)))
         return;
     if (!(flags & SQLITE_OPEN_CREATE)) return;
+    // O_EXCL: an existing file is never opened here. Closing a descriptor of a file drops every POSIX
+    // lock the process holds on it, so opening and closing a database that other connections of this
+    // process use would leave the file unlocked for other processes, one of which could then take
+    // itself for the last user and delete the write-ahead log under them.
     // An empty file is an empty database to the engine, keyed or not.
-    const int fd = OpenPrivateFile(path, O_RDWR | O_CREAT);
+    const int fd = OpenPrivateFile(path, O_RDWR | O_CREAT | O_EXCL);
     if (fd >= 0) ::close(fd);
 }
 

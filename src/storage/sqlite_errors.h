@@ -49,8 +49,8 @@ inline constexpr const char* kFullSynchronous = "PRAGMA synchronous=FULL;";
 
 // Creates a missing database file empty with mode 0600 before the engine opens it: the engine would
 // make it 0644 less the umask, and its -journal, -wal and -shm files take the database file's mode.
-// A name that is no plain file name (":memory:", a URI) or a file that exists is left alone; a failure
-// is left for the engine's own open to report.
+// A name that is no plain file name (":memory:", a URI) or a file that exists is left alone (never
+// opened: see the definition); a failure is left for the engine's own open to report.
 void CreateOwnerOnlyFile(const std::string& path, int flags);
 
 // Registers chinese_asc and chinese_desc on a connection; returns the engine's result code.

@@ -233,6 +233,35 @@ TEST_P(ServerFaults, AFullDiskRefusesSubmissionsAndKeepsEveryAcknowledgedMark) {
     ExpectStoredAsAnswered();
 }
 
+// Another program that reads the file while the server runs (a backup script, the sqlite3 shell) must
+// find the server's locks in place: otherwise, as the last user it thinks it is, it would fold the
+// write-ahead log into the file and delete it under the running server, whose next commits would go
+// to a deleted file.
+TEST_P(ServerFaults, AnotherProgramReadingTheFileLeavesTheServersLogInPlace) {
+    TRunningServer server = Start(true);
+    ASSERT_FALSE(server.Cookie.empty());
+    TDate next(2022, 3, 1);
+    EXPECT_EQ(PostDays(server, next, 3), 3);
+    const fs::path database = Dir / "Database" / "Orvanta.db";
+    ASSERT_TRUE(fs::exists(database.string() + "-wal"));
+    {
+        TSQLite3DB reader(database.string(), 1000, GetParam());
+        reader.Open();
+        EXPECT_EQ(reader.QueryText("PRAGMA integrity_check;"), "ok");
+    }
+    EXPECT_TRUE(fs::exists(database.string() + "-wal")) << "the server's log was taken away while it runs";
+    EXPECT_EQ(PostDays(server, next, 3), 3);
+    {
+        TSQLite3DB reader(database.string(), 1000, GetParam());
+        reader.Open();
+        EXPECT_EQ(reader.QueryInt64("select count(*) from Mark where CategoryID=1 and ClassID<=5 and date(CreateDate) "
+                                    "between " + SqlDay(TDate(2022, 3, 1)) + " and " + SqlDay(TDate(2022, 3, 6)) + ";"),
+                  6 * kClassesPerPost);
+    }
+    server.Process->Signal(SIGTERM);
+    EXPECT_EQ(server.Process->Wait(std::chrono::seconds(30)), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyOrNot, ServerFaults, ::testing::Values(std::string(), std::string("k3y for the server")),
                          KeyName);
 
