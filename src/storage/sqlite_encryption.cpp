@@ -129,7 +129,7 @@ std::string EncryptPlainFile(const std::string& path, int flags, const std::stri
     RemoveQuietly(path + "-wal");
     RemoveQuietly(path + "-shm");
     RemoveQuietly(path + "-journal");
-    // Synced with its folder: after a power cut the folder holds the encrypted file, never neither.
+    // Synced with its folder: once this returns, a power cut cannot bring the plain file back.
     try {
         RenameDurably(encrypted, original);
     } catch (const fs::filesystem_error&) {
