@@ -49,7 +49,14 @@ TServerProcess::TServerProcess(const std::vector<std::string>& args,
     for (auto& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
 
-    EXPECT_EQ(posix_spawn(&Pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    // A failed spawn leaves no child: Pid_ stays -1, which Signal and Wait refuse (kill(-1) would signal
+    // every process of the user, waitpid(-1) reap any child).
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        Pid_ = pid;
+    } else {
+        ADD_FAILURE() << "cannot start " << argv[0];
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -89,6 +96,7 @@ std::string TServerProcess::ReadStderr() {
 }
 
 int TServerProcess::Wait(std::chrono::seconds limit) {
+    if (Pid_ <= 0) return -1;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         int status = 0;
@@ -101,7 +109,9 @@ int TServerProcess::Wait(std::chrono::seconds limit) {
     return -1;
 }
 
-void TServerProcess::Signal(int signal) { kill(Pid_, signal); }
+void TServerProcess::Signal(int signal) {
+    if (Pid_ > 0 && !Exited_) kill(Pid_, signal);
+}
 
 int PortFromAddress(const std::string& output) {
     const auto start = output.find("http://");

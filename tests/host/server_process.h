@@ -28,8 +28,9 @@ public:
     // Reads stdout until a line contains marker or the time runs out.
     std::string ReadUntil(const std::string& marker, std::chrono::seconds limit);
     std::string ReadStderr();
-    // Waits for the exit status (or -1 after the limit).
+    // Waits for the exit status (or -1 after the limit, or when no child was started).
     int Wait(std::chrono::seconds limit);
+    // Signals the child while it runs (never anything else when the spawn failed or it has ended).
     void Signal(int signal);
     pid_t Pid() const { return Pid_; }
     std::string Output;

@@ -34,6 +34,7 @@ void TFileSizeLimit::Lift() {
 }
 
 bool LimitFileSizeOf(pid_t pid, std::optional<std::uintmax_t> bytes) {
+    if (pid <= 0) return false;  // 0 would be this process
     rlimit limit{};
     if (prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0) return false;
     limit.rlim_cur = bytes ? static_cast<rlim_t>(*bytes) : limit.rlim_max;
