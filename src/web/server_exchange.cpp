@@ -32,7 +32,7 @@ void SetSecurityHeaders(Poco::Net::HTTPResponse& response) {
 }
 
 std::string RefusalBytes(int status, const std::string& serverName, bool headRequest) {
-    Poco::Net::HTTPResponse reply;
+    Poco::Net::HTTPResponse reply(Poco::Net::HTTPMessage::HTTP_1_1, Poco::Net::HTTPResponse::HTTP_OK);
     reply.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     reply.setDate(Poco::Timestamp());
     if (!serverName.empty()) reply.set("Server", serverName);
