@@ -123,7 +123,12 @@ def wait_closed(sock, stop, deadline):
     return False, b""
 
 
-def slow_client(port, stop, lifetimes, replies):
+def first_line(reply):
+    return reply.split(b"\r\n", 1)[0].decode("latin-1") if reply else "(closed without a reply)"
+
+
+def slow_client(port, stop, connections):
+    """connections gets (seconds open, closed by the server, what it answered)."""
     while not stop.is_set():
         try:
             sock = socket.create_connection((HOST, port), timeout=2)
@@ -143,13 +148,11 @@ def slow_client(port, stop, lifetimes, replies):
             closed = True
         finally:
             sock.close()
-        if closed:
-            lifetimes.add(time.monotonic() - opened)
-            replies.add(reply.split(b"\r\n", 1)[0].decode("latin-1") if reply else "(closed without reply)")
+        connections.add((time.monotonic() - opened, closed, first_line(reply) if closed else "(still open)"))
         stop.wait(1)
 
 
-def silent_client(port, stop, lifetimes):
+def silent_client(port, stop, connections):
     while not stop.is_set():
         try:
             sock = socket.create_connection((HOST, port), timeout=2)
@@ -157,14 +160,13 @@ def silent_client(port, stop, lifetimes):
             stop.wait(1)
             continue
         opened = time.monotonic()
-        closed, _ = wait_closed(sock, stop, float("inf"))
+        closed, reply = wait_closed(sock, stop, float("inf"))
         sock.close()
-        if closed:
-            lifetimes.add(time.monotonic() - opened)
+        connections.add((time.monotonic() - opened, closed, first_line(reply) if closed else "(still open)"))
         stop.wait(1)
 
 
-def huge_length_client(port, stop, results):
+def huge_length_client(port, stop, attempts):
     request = (b"POST /Get_HomePage HTTP/1.1\r\nHost: " + HOST.encode() +
                b"\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 1000000000000\r\n\r\n")
     while not stop.is_set():
@@ -172,15 +174,23 @@ def huge_length_client(port, stop, results):
         try:
             sock = socket.create_connection((HOST, port), timeout=2)
             sock.sendall(request)
-            closed, reply = wait_closed(sock, stop, started + NORMAL_TIMEOUT)
+            closed, reply = wait_closed(sock, stop, float("inf"))
             sock.close()
         except OSError:
             closed, reply = True, b""
-        if closed:
-            status = reply.split(b"\r\n", 1)[0].decode("latin-1") if reply else "(closed without reply)"
-            closing = b"connection: close" in reply.lower()
-            results.add((time.monotonic() - started, status, closing))
+        status = first_line(reply) if closed else "(no reply yet)"
+        attempts.add((time.monotonic() - started, status, b"connection: close" in reply.lower()))
         stop.wait(2)
+
+
+def report_connections(label, connections):
+    items = connections.all()
+    closed = [seconds for seconds, by_server, _ in items if by_server]
+    still = [seconds for seconds, by_server, _ in items if not by_server]
+    answers = [answer for _, by_server, answer in items if by_server]
+    print(f"{label}: {len(items)} connections; closed by the server: {len(closed)}, after {summary(closed)}")
+    print(f"  what the server sent them: {dict((a, answers.count(a)) for a in sorted(set(answers)))}")
+    print(f"  still open when the attack ended: {len(still)}, open for {summary(still)}")
 
 
 def start_server(binary, home, port):
@@ -222,11 +232,9 @@ def main():
               f"statuses {sorted(set(str(s) for _, _, s in quiet.all()))}, {summary([t for _, t, _ in quiet.all()])}")
 
         stop = threading.Event()
-        slow_lifetimes, slow_replies, silent_lifetimes, huge, normal = Stats(), Stats(), Stats(), Stats(), Stats()
-        attackers = [threading.Thread(target=slow_client, args=(port, stop, slow_lifetimes, slow_replies))
-                     for _ in range(SLOW_CLIENTS)]
-        attackers += [threading.Thread(target=silent_client, args=(port, stop, silent_lifetimes))
-                      for _ in range(SILENT_CLIENTS)]
+        slow, silent, huge, normal = Stats(), Stats(), Stats(), Stats()
+        attackers = [threading.Thread(target=slow_client, args=(port, stop, slow)) for _ in range(SLOW_CLIENTS)]
+        attackers += [threading.Thread(target=silent_client, args=(port, stop, silent)) for _ in range(SILENT_CLIENTS)]
         attackers.append(threading.Thread(target=huge_length_client, args=(port, stop, huge)))
         for thread in attackers:
             thread.daemon = True
@@ -250,18 +258,14 @@ def main():
             print(f"  {label + ':':18} {summary([t for name, t, _ in results if name == label])}")
         within = sum(1 for _, t, s in results if s == 200 and t <= 1.0)
         print(f"  answered within 1 s: {within} of {len(results)}")
-
-        lifetimes = slow_lifetimes.all()
-        replies = slow_replies.all()
-        counts = {reply: replies.count(reply) for reply in sorted(set(replies))}
-        print(f"slow-header connections closed by the server: {len(lifetimes)}, open for {summary(lifetimes)}")
-        print(f"  what they got: {counts}")
-        lifetimes = silent_lifetimes.all()
-        print(f"silent connections closed by the server: {len(lifetimes)}, open for {summary(lifetimes)}")
+        report_connections("slow-header clients", slow)
+        report_connections("silent clients", silent)
         big = huge.all()
-        print(f"Content-Length 1000000000000: {len(big)} attempts, replies "
-              f"{sorted(set(status for _, status, _ in big))}, Connection: close in "
-              f"{sum(1 for _, _, closing in big if closing)}, reply after {summary([t for t, _, _ in big])}")
+        answered_big = [(t, status, closing) for t, status, closing in big if status != "(no reply yet)"]
+        print(f"Content-Length 1000000000000: {len(big)} attempts, {len(answered_big)} answered "
+              f"{sorted(set(status for _, status, _ in answered_big))} after {summary([t for t, _, _ in answered_big])}, "
+              f"with Connection: close {sum(1 for _, _, closing in answered_big if closing)}; "
+              f"unanswered at the end: {len(big) - len(answered_big)}")
         after = normal_request(port, "GET", "/")
         print(f"after the attack: GET / {after[1]} in {ms(after[0])}")
     finally:

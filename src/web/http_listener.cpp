@@ -23,6 +23,11 @@ constexpr int kReadsPerTurn = 4;
 constexpr int kAcceptsPerTurn = 64;
 // After the process ran out of descriptors (or memory) for a new connection, accepting waits this long.
 constexpr std::chrono::milliseconds kAcceptPause{100};
+// A request thread that has answered a kept-alive connection serves the client's next request
+// itself when it arrives this soon (and no other request waits): a page's further requests then
+// cost no hand-over between threads. A request that is not whole by then goes back to the
+// receiving thread with what has arrived.
+constexpr std::chrono::milliseconds kNextRequestWait{2};
 // The receiving thread looks at its deadlines at least this often.
 constexpr std::chrono::milliseconds kLongestSleep{1000};
 
@@ -433,7 +438,10 @@ void THttpListener::Serve() {
             connection = std::move(Queue_.front());
             Queue_.pop_front();
         }
-        if (!ServeRequest(*connection)) continue;  // closes it
+        bool open = true;
+        while ((open = ServeRequest(*connection)) && !connection->Lingering && TakeNextRequest(*connection)) {
+        }
+        if (!open) continue;  // closes it
         bool returned = false;
         {
             TMutexLock lock(Mutex_);
@@ -444,6 +452,30 @@ void THttpListener::Serve() {
         }
         if (returned) Wake();
     }
+}
+
+bool THttpListener::TakeNextRequest(TConnection& connection) {
+    if (Stopping_) return false;
+    {
+        TMutexLock lock(Mutex_);
+        if (!Queue_.empty()) return false;  // others are waiting for a thread
+    }
+    if (connection.Reader.State() == TRequestReader::TState::Waiting) {
+        try {
+            if (!connection.Socket.poll(ToTimespan(kNextRequestWait), Poco::Net::Socket::SELECT_READ)) return false;
+            char buffer[kReadChunk];
+            for (int i = 0; i < kReadsPerTurn; ++i) {
+                const int got = connection.Socket.receiveBytes(buffer, static_cast<int>(sizeof buffer));
+                if (got <= 0) break;  // the end of the connection is the receiving thread's to see
+                connection.Reader.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+                if (connection.Reader.State() != TRequestReader::TState::Head) break;
+            }
+        } catch (const Poco::Exception&) {
+            return false;
+        }
+    }
+    // Anything but a whole request (a part, a refusal, a body to wait for) is the receiving thread's.
+    return connection.Reader.State() == TRequestReader::TState::Complete;
 }
 
 bool THttpListener::ServeRequest(TConnection& connection) {

@@ -1,7 +1,8 @@
 // The connections of the HTTP host. One receiving thread accepts every connection and reads its
 // requests (web/request_reader.h) as the bytes come, holding each only until the request is whole;
 // then one of the request threads runs the handler on it and writes the reply, and a kept-alive
-// connection goes back to the receiving thread to wait for its next request. A client that is slow,
+// connection goes back to the receiving thread to wait for its next request (unless that request is
+// there whole within a moment, see kNextRequestWait). A client that is slow,
 // silent or malformed therefore costs its socket and what it has sent, never a request thread, and
 // the limits (web/http_limits.h) end it: deadlines for the first byte, the headers and the body, and
 // a cap on the connections of one address whose headers are still arriving.
@@ -84,6 +85,8 @@ private:
     // The request threads.
     void Serve() EXCLUDES(Mutex_);
     [[nodiscard]] bool ServeRequest(TConnection& connection);
+    // Reads the connection's next request if the client sends it at once; true when it is whole.
+    [[nodiscard]] bool TakeNextRequest(TConnection& connection) EXCLUDES(Mutex_);
 
     const THttpLimits Limits_;
     const THandler Handler_;
