@@ -111,7 +111,6 @@ private:
     std::condition_variable_any WorkReady_;
     std::deque<TConnectionPtr> Queue_ GUARDED_BY(Mutex_);
     std::vector<TConnectionPtr> Returned_ GUARDED_BY(Mutex_);
-    bool StopRequested_ GUARDED_BY(Mutex_) = false;
 
     std::thread Receiver_;
     std::vector<std::thread> Workers_;
