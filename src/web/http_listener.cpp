@@ -154,7 +154,11 @@ void THttpListener::Wake() {
 
 void THttpListener::Receive() {
     while (!Stopping_) {
-        const std::chrono::milliseconds sleep = ExpireOverdue();
+        std::chrono::milliseconds sleep = kLongestSleep;
+        try {
+            sleep = ExpireOverdue();
+        } catch (const std::exception&) {
+        }
         Poco::Net::PollSet::SocketModeMap ready;
         try {
             ready = Poll_.poll(ToTimespan(sleep));
@@ -162,26 +166,30 @@ void THttpListener::Receive() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // ready holds every socket it names, so none of them can be replaced by a new one meanwhile.
-        for (const auto& [socket, mode] : ready) {
-            if (Stopping_) break;
-            if (socket == Listening_) {
-                AcceptConnections();
-            } else if (socket == WakeReader_) {
-                char drain[256];
-                try {
-                    while (WakeReader_.receiveBytes(drain, sizeof drain) > 0) {
+        try {
+            // ready holds every socket it names, so none of them can be replaced by a new one meanwhile.
+            for (const auto& [socket, mode] : ready) {
+                if (Stopping_) break;
+                if (socket == Listening_) {
+                    AcceptConnections();
+                } else if (socket == WakeReader_) {
+                    char drain[256];
+                    try {
+                        while (WakeReader_.receiveBytes(drain, sizeof drain) > 0) {
+                        }
+                    } catch (const Poco::Exception&) {
                     }
-                } catch (const Poco::Exception&) {
+                } else if (auto it = Held_.find(socket.impl()); it != Held_.end()) {
+                    OnReadable(*it->second);
                 }
-            } else if (auto it = Held_.find(socket.impl()); it != Held_.end()) {
-                OnReadable(*it->second);
             }
+            AdoptReturned();
+        } catch (const std::exception&) {
+            // Out of memory for one connection's bytes: the others are still served.
         }
-        AdoptReturned();
     }
     for (auto& [key, connection] : Held_) {
-        CountHead(*connection, false);
+        ReleaseHeadCount(*connection);
         try {
             Poll_.remove(connection->Socket);
         } catch (const Poco::Exception&) {
@@ -205,17 +213,17 @@ void THttpListener::AcceptConnections() {
         } catch (const Poco::Exception& e) {
             const int code = e.code();
             if (code == EAGAIN || code == EWOULDBLOCK) return;
-            if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) {
-                // The pending connection stays in the backlog; polling again at once would spin.
-                try {
-                    Poll_.remove(Listening_);
-                    AcceptPaused_ = true;
-                    AcceptPausedUntil_ = TClock::now() + kAcceptPause;
-                } catch (const Poco::Exception&) {
-                }
-                return;
+            // A client that gave up before it was accepted, or one the system refused.
+            if (code == ECONNABORTED || code == EPROTO || code == EPERM || code == EINTR) continue;
+            // Out of descriptors or memory: the pending connection stays in the backlog, and polling
+            // again at once would spin.
+            try {
+                Poll_.remove(Listening_);
+                AcceptPaused_ = true;
+                AcceptPausedUntil_ = TClock::now() + kAcceptPause;
+            } catch (const Poco::Exception&) {
             }
-            continue;  // a client that gave up before it was accepted
+            return;
         }
         if (Open_ >= Limits_.MaxOpenConnections) {
             socket.close();
@@ -265,7 +273,7 @@ void THttpListener::Advance(TConnection& connection) {
         case TRequestReader::TState::Head:
             if (!connection.CountedHead) {
                 const int cap = Limits_.MaxHeadersInProgressPerAddress;
-                auto [it, added] = HeadsByAddress_.try_emplace(connection.Address, 0);
+                auto it = HeadsByAddress_.try_emplace(connection.Address, 0).first;
                 if (cap > 0 && it->second >= cap) return Close(connection);
                 ++it->second;
                 ++HeadersInProgress_;
@@ -273,7 +281,7 @@ void THttpListener::Advance(TConnection& connection) {
             }
             return;
         case TRequestReader::TState::Body:
-            CountHead(connection, false);
+            ReleaseHeadCount(connection);
             if (!connection.BodyStarted) {
                 connection.BodyStarted = true;
                 connection.BodyDeadline = TClock::now() + Limits_.BodyTimeout(connection.Reader.Head().ContentLength);
@@ -289,15 +297,15 @@ void THttpListener::Advance(TConnection& connection) {
             }
             return;
         case TRequestReader::TState::Complete:
-            CountHead(connection, false);
+            ReleaseHeadCount(connection);
             return Dispatch(connection);
         case TRequestReader::TState::Failed:
             return Refuse(connection, connection.Reader.FailStatus());
     }
 }
 
-void THttpListener::CountHead(TConnection& connection, bool inProgress) {
-    if (inProgress || !connection.CountedHead) return;
+void THttpListener::ReleaseHeadCount(TConnection& connection) {
+    if (!connection.CountedHead) return;
     connection.CountedHead = false;
     --HeadersInProgress_;
     auto it = HeadsByAddress_.find(connection.Address);
@@ -305,7 +313,7 @@ void THttpListener::CountHead(TConnection& connection, bool inProgress) {
 }
 
 void THttpListener::Refuse(TConnection& connection, int status) {
-    CountHead(connection, false);
+    ReleaseHeadCount(connection);
     const std::string reply = RefusalBytes(status, ServerName_, connection.Reader.Method() == "HEAD");
     try {
         // A fresh connection has room for a reply this short; a client that does not read it loses it.
@@ -344,7 +352,7 @@ void THttpListener::Dispatch(TConnection& connection) {
 }
 
 void THttpListener::Close(TConnection& connection) {
-    CountHead(connection, false);
+    ReleaseHeadCount(connection);
     try {
         Poll_.remove(connection.Socket);
     } catch (const Poco::Exception&) {
@@ -439,7 +447,11 @@ void THttpListener::Serve() {
             Queue_.pop_front();
         }
         bool open = true;
-        while ((open = ServeRequest(*connection)) && !connection->Lingering && TakeNextRequest(*connection)) {
+        try {
+            while ((open = ServeRequest(*connection)) && !connection->Lingering && TakeNextRequest(*connection)) {
+            }
+        } catch (const std::exception&) {
+            open = false;  // out of memory: this connection ends, the thread goes on
         }
         if (!open) continue;  // closes it
         bool returned = false;

@@ -75,7 +75,8 @@ private:
     void Advance(TConnection& connection);
     void Refuse(TConnection& connection, int status);
     void Dispatch(TConnection& connection) EXCLUDES(Mutex_);
-    void CountHead(TConnection& connection, bool inProgress);
+    // The connection no longer counts as one whose headers are arriving.
+    void ReleaseHeadCount(TConnection& connection);
     void Close(TConnection& connection);
     void AdoptReturned() EXCLUDES(Mutex_);
     // Ends what is overdue; returns how long the next poll may sleep.
