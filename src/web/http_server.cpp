@@ -9,18 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServerConnectionFactory.h>
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/NameValueCollection.h>
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/TCPServer.h>
-#include <Poco/Net/TCPServerConnection.h>
-#include <Poco/Net/TCPServerConnectionFactory.h>
-#include <Poco/ThreadPool.h>
 
 #include "base/dates.h"
 #include "base/encoding.h"
@@ -28,7 +20,9 @@
 #include "base/text_helpers.h"
 #include "storage/domain.h"
 #include "web/client_script.h"
+#include "web/http_listener.h"
 #include "web/request_decoder.h"
+#include "web/server_exchange.h"
 #include "web/web_service.h"
 
 namespace orvanta {
@@ -37,90 +31,8 @@ namespace {
 
 using Poco::Net::HTTPResponse;
 
-// A client that connects and then idles keeps its thread this long at most; between requests of a
-// kept-alive connection the wait is much shorter, so queued clients get a thread quickly.
-constexpr int kRequestTimeoutSeconds = 30;
-constexpr int kKeepAliveTimeoutSeconds = 2;
 // How long a stop waits for the last running request before giving up on it.
 constexpr auto kStopWaitLimit = std::chrono::seconds(60);
-
-// Wraps the library's HTTP connection so that the counter sees every connection from its first
-// byte to its close.
-class TCountedConnection : public Poco::Net::TCPServerConnection {
-public:
-    TCountedConnection(const Poco::Net::StreamSocket& socket, std::unique_ptr<Poco::Net::TCPServerConnection> inner,
-                       std::shared_ptr<TConnectionCounter> counter)
-        : TCPServerConnection(socket), Inner_(std::move(inner)), Counter_(std::move(counter)) {
-        Counter_->Opened();
-    }
-    ~TCountedConnection() override {
-        Inner_.reset();
-        Counter_->Closed();
-    }
-    void run() override { Inner_->run(); }
-
-private:
-    std::unique_ptr<Poco::Net::TCPServerConnection> Inner_;
-    std::shared_ptr<TConnectionCounter> Counter_;
-};
-
-class TCountingConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
-public:
-    TCountingConnectionFactory(Poco::Net::HTTPServerParams::Ptr params,
-                               Poco::Net::HTTPRequestHandlerFactory::Ptr handlers,
-                               std::shared_ptr<TConnectionCounter> counter)
-        : Http_(std::move(params), std::move(handlers)), Counter_(std::move(counter)) {}
-
-    Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override {
-        std::unique_ptr<Poco::Net::TCPServerConnection> inner(Http_.createConnection(socket));
-        // The library takes ownership of the returned connection.
-        return std::make_unique<TCountedConnection>(socket, std::move(inner), Counter_).release();
-    }
-
-private:
-    Poco::Net::HTTPServerConnectionFactory Http_;
-    std::shared_ptr<TConnectionCounter> Counter_;
-};
-
-class TRequestHandler : public Poco::Net::HTTPRequestHandler {
-public:
-    explicit TRequestHandler(THttpSeverBase& host) : Host_(host) {}
-    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override {
-        Host_.HandleRequest(request, response);
-    }
-
-private:
-    THttpSeverBase& Host_;
-};
-
-class TRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
-public:
-    explicit TRequestHandlerFactory(THttpSeverBase& host) : Host_(host) {}
-    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
-        return std::make_unique<TRequestHandler>(Host_).release();  // owned by the library
-    }
-    // Tells every connection that the server stops: idle ones close at once, busy ones after their
-    // current request.
-    void NotifyStopped(const void* sender) {
-        const bool abortCurrent = false;
-        serverStopped(sender, abortCurrent);
-    }
-
-private:
-    THttpSeverBase& Host_;
-};
-
-constexpr std::size_t kDrainLimit = 8 * kMaxRequestBody;
-
-void DiscardInput(std::istream& in, std::size_t limit) {
-    char buffer[8192];
-    std::size_t total = 0;
-    while (total < limit && in) {
-        in.read(buffer, sizeof buffer);
-        if (in.gcount() <= 0) break;
-        total += static_cast<std::size_t>(in.gcount());
-    }
-}
 
 // True for a non-empty text of decimal digits only.
 bool AllDigits(const std::string& text) {
@@ -145,41 +57,10 @@ std::string TRequestContext::SessionValue(const std::string& name) const {
     return it == Session->end() ? std::string() : it->second;
 }
 
-void TConnectionCounter::Opened() {
-    TMutexLock lock(Mutex_);
-    ++Count_;
-    if (OnChange_) OnChange_(Count_);
-    Changed_.notify_all();
-}
-
-void TConnectionCounter::Closed() {
-    TMutexLock lock(Mutex_);
-    if (Count_ > 0) --Count_;
-    if (OnChange_) OnChange_(Count_);
-    Changed_.notify_all();
-}
-
-int TConnectionCounter::Count() const {
-    TMutexLock lock(Mutex_);
-    return Count_;
-}
-
-bool TConnectionCounter::WaitForNone(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    TMutexLock lock(Mutex_);
-    // The loop instead of a predicate keeps the read of Count_ where the analysis sees the lock held.
-    while (Count_ != 0) {
-        if (Changed_.wait_until(lock, deadline) == std::cv_status::timeout) return Count_ == 0;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 struct THttpSeverBase::TListener {
-    Poco::ThreadPool Pool{2, kMaxConnections};
-    Poco::SharedPtr<TRequestHandlerFactory> Handlers;
-    std::unique_ptr<Poco::Net::TCPServer> Server;
+    std::unique_ptr<THttpListener> Http;
     int BoundPort = 0;
 };
 
@@ -218,6 +99,21 @@ std::string THttpSeverBase::Address() const {
     return Address_;
 }
 
+void THttpSeverBase::SetLimits(const THttpLimits& limits) {
+    TMutexLock lock(ServiceMutex_);
+    Limits_ = limits;
+}
+
+THttpLimits THttpSeverBase::Limits() const {
+    TMutexLock lock(ServiceMutex_);
+    return Limits_;
+}
+
+int THttpSeverBase::HeadersInProgress() const {
+    TMutexLock lock(ServiceMutex_);
+    return Listener_ ? Listener_->Http->HeadersInProgress() : 0;
+}
+
 int THttpSeverBase::Port() const {
     TMutexLock lock(ServiceMutex_);
     return Listener_ ? Listener_->BoundPort : Port_;
@@ -233,20 +129,13 @@ void THttpSeverBase::Listen() {
     socket.listen(kListenQueue);
     listener->BoundPort = socket.address().port();
 
-    Poco::Net::HTTPServerParams::Ptr params = Poco::makeAuto<Poco::Net::HTTPServerParams>();
-    params->setMaxThreads(kMaxConnections);
-    params->setMaxQueued(kListenQueue);
-    params->setKeepAlive(true);
-    params->setKeepAliveTimeout(Poco::Timespan(kKeepAliveTimeoutSeconds, 0));
-    params->setTimeout(Poco::Timespan(kRequestTimeoutSeconds, 0));
-    params->setSoftwareVersion(Utf8ToGbk(kProductTitle));
-
-    listener->Handlers = Poco::makeShared<TRequestHandlerFactory>(*this);
-    Poco::Net::TCPServerConnectionFactory::Ptr connections =
-        Poco::makeShared<TCountingConnectionFactory>(
-            params, Poco::Net::HTTPRequestHandlerFactory::Ptr(listener->Handlers), Counter_);
-    listener->Server = std::make_unique<Poco::Net::TCPServer>(connections, listener->Pool, socket, params);
-    listener->Server->start();
+    listener->Http = std::make_unique<THttpListener>(
+        socket, Limits_,
+        [this](Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+            HandleRequest(request, response);
+        },
+        Counter_, Utf8ToGbk(kProductTitle));
+    listener->Http->Start();
     Listener_ = std::move(listener);
 }
 
@@ -257,14 +146,11 @@ void THttpSeverBase::StopListening() {
         listener = std::move(Listener_);
     }
     if (!listener) return;
-    // No new connections; queued ones are dropped with the listening socket.
-    listener->Server->stop();
-    // Each connection ends after the request it is running; idle ones are closed at once.
-    listener->Handlers->NotifyStopped(this);
-    listener->Server.reset();
+    // No new connections; each one ends after the request it is running, the others at once.
+    listener->Http->RequestStop();
     if (!Counter_->WaitForNone(kStopWaitLimit))
         LogTo(State_.LogPtr(), "HTTP 服务停止时仍有连接未结束");
-    listener->Pool.joinAll();
+    listener->Http->Join();
 }
 
 bool THttpSeverBase::StartService() {
@@ -373,9 +259,7 @@ std::string THttpSeverBase::ClientAddress(const TRequestContext& context) {
 }
 
 void THttpSeverBase::SetSecurityHeaders(Poco::Net::HTTPServerResponse& response) {
-    response.set("X-Content-Type-Options", "nosniff");
-    response.set("X-Frame-Options", "SAMEORIGIN");
-    response.set("Content-Security-Policy", "frame-ancestors 'self'");
+    orvanta::SetSecurityHeaders(response);
 }
 
 void THttpSeverBase::HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
@@ -390,9 +274,8 @@ void THttpSeverBase::HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::
         if (hasBody) {
             std::string body;
             long long declared = request.hasContentLength() ? request.getContentLength64() : -1;
+            // The connection has refused larger bodies before they arrived; this stays the last word.
             if (ReadLimitedBody(request.stream(), declared, kMaxRequestBody, body) == TBodyReadResult::TooLarge) {
-                // Reading what the client is still sending lets it see the refusal instead of a reset.
-                DiscardInput(request.stream(), kDrainLimit);
                 SendPlain(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
                 return;
             }

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,8 @@
 #include "base/thread_annotations.h"
 
 #include "web/account_limits.h"
+#include "web/connection_counter.h"
+#include "web/http_limits.h"
 #include "web/service_state.h"
 #include "web/request_params.h"
 #include "web/session_store.h"
@@ -37,35 +38,16 @@ struct TRequestContext {
     std::string SessionValue(const std::string& name) const;
 };
 
-// Open connections being served; StopService waits on it until the last one has ended.
-// Thread-safety: every call from any thread; Mutex_ guards the count, and OnChange_ (fixed at
-// construction) is called under it, so the counts it hears arrive in order.
-class TConnectionCounter {
-public:
-    explicit TConnectionCounter(std::function<void(int)> onChange) : OnChange_(std::move(onChange)) {}
-    void Opened() EXCLUDES(Mutex_);
-    void Closed() EXCLUDES(Mutex_);
-    int Count() const EXCLUDES(Mutex_);
-    // Waits until no connection is open or the limit passes; true when none is open.
-    [[nodiscard]] bool WaitForNone(std::chrono::milliseconds limit) EXCLUDES(Mutex_);
-
-private:
-    mutable TMutex Mutex_;
-    std::condition_variable_any Changed_;
-    int Count_ GUARDED_BY(Mutex_) = 0;
-    const std::function<void(int)> OnChange_;
-};
-
-// Thread-safety: StartService, StopService and SetListenParams are called by one controlling thread
-// (the host's or the console's) and ServiceMutex_ guards what they change (the listener, the address
-// and the port), so IsActive, Port and Address may be asked from any thread. HandleRequest runs on
+// Thread-safety: StartService, StopService, SetListenParams and SetLimits are called by one controlling
+// thread (the host's or the console's) and ServiceMutex_ guards what they change (the listener, the
+// address, the port and the limits), so IsActive, Port and Address may be asked from any thread. HandleRequest runs on
 // the connection threads; what it touches is the thread-safe session store, the state's log and
 // snapshots, the sign-in throttle and registration quota, and the main database through its
 // connection lock.
 class THttpSeverBase {
 public:
     inline static const char* const kRoutedServerName = "Brenwick Orvanta Server";
-    static constexpr int kMaxConnections = 20;
+    // Connections the system keeps for us until they are accepted.
     static constexpr int kListenQueue = 200;
 
     // trackConnections: publish the number of open connections to the program state (console gauge).
@@ -77,6 +59,9 @@ public:
     [[nodiscard]] bool IsActive() const EXCLUDES(ServiceMutex_);
     // Ignored while listening. An empty address listens on every local IPv4 address.
     void SetListenParams(const std::string& address, int port, long long sessionTimeoutMs) EXCLUDES(ServiceMutex_);
+    // Deadlines and caps for clients (web/http_limits.h); they apply from the next start.
+    void SetLimits(const THttpLimits& limits) EXCLUDES(ServiceMutex_);
+    THttpLimits Limits() const EXCLUDES(ServiceMutex_);
     [[nodiscard]] bool StartService() EXCLUDES(ServiceMutex_);
     [[nodiscard]] bool StopService() EXCLUDES(ServiceMutex_);
     // Whether an IPv4 stream socket can be bound to the address (empty = all) and port.
@@ -85,6 +70,8 @@ public:
     int Port() const EXCLUDES(ServiceMutex_);
     std::string Address() const EXCLUDES(ServiceMutex_);
     int OpenConnections() const { return Counter_->Count(); }
+    // Connections whose request line and headers are still arriving (0 while not listening).
+    int HeadersInProgress() const EXCLUDES(ServiceMutex_);
 
     TSessionStore& Sessions() { return Sessions_; }
     TSignInThrottle& SignInThrottle() { return SignInThrottle_; }
@@ -119,6 +106,7 @@ private:
     mutable TMutex ServiceMutex_;
     std::string Address_ GUARDED_BY(ServiceMutex_);
     int Port_ GUARDED_BY(ServiceMutex_) = 80;
+    THttpLimits Limits_ GUARDED_BY(ServiceMutex_);
     TSessionStore Sessions_;
     TSignInThrottle SignInThrottle_;
     TRegistrationQuota Registrations_;

@@ -233,7 +233,7 @@ TEST_F(THttpServerTest, StopClosesIdleConnectionsAtOnce) {
 namespace orvanta::test {
 namespace {
 
-TEST_F(THttpServerTest, MalformedRequestsGetALibraryReplyAndServingGoesOn) {
+TEST_F(THttpServerTest, MalformedRequestsGetA400AndServingGoesOn) {
     for (const std::string& garbage : {std::string("NONSENSE\r\n\r\n"), std::string(20000, 'G') + "\r\n\r\n"}) {
         Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(Server().Port())));
         socket.setReceiveTimeout(Poco::Timespan(10, 0));
