@@ -123,15 +123,15 @@ TEST(ClientScript, TextAndWrittenFileArePinnedByteForByte) {
     EXPECT_EQ(script.rfind("//============================================================\n//Global\n", 0), 0u)
         << "no byte-order mark or other bytes before the first banner";
     EXPECT_TRUE(IsValidUtf8(script));
-    EXPECT_EQ(script.size(), 23952u);
-    EXPECT_EQ(test::Sha256Hex(script), "84793f71c8b1c496a23f2fc6747917249587d645940de419317cabd1239cccf2");
+    EXPECT_EQ(script.size(), 24157u);
+    EXPECT_EQ(test::Sha256Hex(script), "6185d435868c99e9d462901048d4b0094c2c52a49a40f9ecb0da071d55ae1c6c");
 
     TTempDir app;
     MakeScriptFolder(app);
     WriteClientScript(app.Path());
     const std::string bytes = ReadFile(ClientScriptFile(app.Path()));
-    EXPECT_EQ(bytes.size(), 24284u);
-    EXPECT_EQ(test::Sha256Hex(bytes), "5fc1c0fa5a23f08bd8396fa721e417c4543695d86252e7ecd9cb0503a3f1da5d");
+    EXPECT_EQ(bytes.size(), 24491u);
+    EXPECT_EQ(test::Sha256Hex(bytes), "6f5bb146763fc3a68eb1ed357e774d16b18a406847dd735b8900ebd875700599");
 }
 
 }  // namespace
