@@ -28,10 +28,15 @@ status=0
 "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" $dict "$@" "$corpus" "$seeds" || status=$?
 after=$(ls "$artifacts" | wc -l)
-if [ "$status" -ne 0 ] || [ "$after" -ne "$before" ]; then
+if [ "$after" -ne "$before" ]; then
     echo "fuzz_$target FAILED (status $status); the input is in $artifacts/:" >&2
     ls -t "$artifacts" | head -5 >&2
     echo "replay it with: $program $artifacts/<file>" >&2
+    exit 1
+fi
+if [ "$status" -ne 0 ]; then
+    # 72 is libFuzzer's status after SIGINT or SIGTERM.
+    echo "fuzz_$target FAILED (status $status) without leaving an input: interrupted or unable to start" >&2
     exit 1
 fi
 echo "fuzz_$target: ${seconds}s without a finding; corpus $corpus ($(ls "$corpus" | wc -l) inputs)"
