@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs every Debian package Orvanta needs to build, run and test. Safe to run again.
 set -eu
+# clang and libclang-rt-dev (libFuzzer and the sanitizer runtimes of Debian's default clang) build the
+# fuzz targets (scripts/fuzz.sh).
 PACKAGES="cmake g++ make pkg-config libsqlcipher-dev libicu-dev libpoco-dev libsodium-dev \
 libgtest-dev libgmock-dev nlohmann-json3-dev libbenchmark-dev wrk chromium \
-fonts-noto-cjk imagemagick tzdata"
+fonts-noto-cjk imagemagick tzdata clang libclang-rt-dev"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -449,6 +449,25 @@ describe('sign-in and user data', () => {
     assert.deepEqual(errors, []);
   });
 
+  // escape() leaves '+' as it is, and the server reads a '+' of a form body as a blank.
+  browserTest('a plus typed into a field reaches the server as a plus', async (open) => {
+    const { page, errors } = await open('user.html');
+    const signIns = await answerPosts(page, 'AuthorizeUser', '202');
+    const registrations = await answerPosts(page, 'UserRegister', '208');
+    await fill(page, { Username: 'amy', Password: 'pw+1 2' });
+    await page.evaluate(() => Login());
+    assert.equal(withoutSeed(await signIns.next()), 'Username=amy&Password=pw%2B1%202');
+
+    await fill(page, { UserType: '1', Username: 'amy', Password: 'pw+12345', AgainPassword: 'pw+12345', Name: '张+三',
+      Sex: '女', ID: '', Duty: '', Address: '', EMail: '', Phone: '+86 138', QQ: '', WX: '', Birthday: '', Note: 'a+b' });
+    await page.evaluate(() => UserRegister());
+    const body = withoutSeed(await registrations.next());
+    assert.ok(body.startsWith('UserType=1&Username=amy&Password=pw%2B12345&Name=%u5F20%2B%u4E09&'), body);
+    assert.ok(body.includes('&Phone=%2B86%20138&') && body.includes('&Note=a%2Bb&'), body);
+    assert.ok(!body.includes('+'), body);
+    assert.deepEqual(errors, []);
+  });
+
   browserTest('UserRegister and UserInfo check the fields in order and post them', async (open) => {
     const { page, errors } = await open('user.html');
     const registrations = await answerPosts(page, 'UserRegister', '208');

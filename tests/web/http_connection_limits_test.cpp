@@ -250,7 +250,7 @@ TEST_F(THttpConnectionLimitsTest, FortySimultaneousSubmissionsFromOneAddressAllS
     std::vector<std::future<THttpReply>> replies;
     for (int i = 0; i < 40; ++i) {
         const std::string body = "selCategory=1&selPeriod=0&txtCreateDate=" + TDate::Today().Short() +
-                                 "&txtClassScore-" + std::to_string(ClassId) + "=90";
+                                 "&txtClassScore-" + std::to_string(ClassId) + "=4";  // on the 1-5 scheme of the seed
         replies.push_back(std::async(std::launch::async, [port, body, options] {
             return FetchWith(port, "POST", "/PostClassMark", body, options);
         }));

@@ -45,6 +45,7 @@ TEST(RequestDecoding, FormPairsDecodeEveryEncodingTheClientsUse) {
         {"a=%E5%BC%A0%E4%B8%89", "a", "张三"},           // UTF-8 percent escapes
         {"a=" + gbkEscaped, "a", "张三"},                // a plain form post of a GB2312 page
         {"a=x+y%2B1", "a", "x y+1"},                     // '+' is a blank, %2B a plus
+        {"a=%2B86%20138%u5F20", "a", "+86 138张"},       // the client script's escape() with '+' as %2B
         {"%u540D=v", "名", "v"},                         // names are decoded too
         {"flag", "flag", ""},                            // a piece without "=" is a name
         {"a=1=2", "a", "1=2"},

@@ -123,15 +123,15 @@ TEST(ClientScript, TextAndWrittenFileArePinnedByteForByte) {
     EXPECT_EQ(script.rfind("//============================================================\n//Global\n", 0), 0u)
         << "no byte-order mark or other bytes before the first banner";
     EXPECT_TRUE(IsValidUtf8(script));
-    EXPECT_EQ(script.size(), 24937u);
-    EXPECT_EQ(test::Sha256Hex(script), "d7c5ad1aae217a9ded5099090a4948768d808cc1248f060a471b0e44ecb1cd82");
+    EXPECT_EQ(script.size(), 25142u);
+    EXPECT_EQ(test::Sha256Hex(script), "f78e48c6fc2c87d949f9ed60e7c6ac9f548e63b15ca5f4e83256e12382ee1aba");
 
     TTempDir app;
     MakeScriptFolder(app);
     WriteClientScript(app.Path());
     const std::string bytes = ReadFile(ClientScriptFile(app.Path()));
-    EXPECT_EQ(bytes.size(), 25260u);
-    EXPECT_EQ(test::Sha256Hex(bytes), "8da25023e695fcda6e8759d2c9ec5a7055728547240da5720c4f0ab1add327de");
+    EXPECT_EQ(bytes.size(), 25467u);
+    EXPECT_EQ(test::Sha256Hex(bytes), "0a766d4d8900a531dc80af4e19a8eecbf3ef318388bc37fd669310b0311128f0");
 }
 
 }  // namespace

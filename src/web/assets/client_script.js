@@ -191,7 +191,9 @@ function PostRequest(url, body, handler) {
     xmlHttp.open("POST", url, true);
     xmlHttp.onreadystatechange = handler;
     xmlHttp.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
-    xmlHttp.send(body);
+    //escape() leaves "+" as it is, which the form encoding reads as a blank. The names and the seed of a
+    //body hold no "+", so every one is part of a value and goes out as %2B.
+    xmlHttp.send(body.replace(/\+/g, "%2B"));
     return true;
 }
 
