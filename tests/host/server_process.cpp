@@ -41,7 +41,8 @@ TServerProcess::TServerProcess(const std::vector<std::string>& args,
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
         bool replaced = false;
-        for (const auto& [name, value] : environment) replaced = replaced || variable.rfind(name + "=", 0) == 0;
+        for (const auto& [name, value] : environment)
+            replaced = replaced || variable.rfind(name + "=", 0) == 0;
         if (!replaced) variables.push_back(variable);
     }
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
@@ -119,18 +120,21 @@ int PortFromAddress(const std::string& output) {
     return std::stoi(output.substr(colon + 1));
 }
 
-TFormReply PostForm(Poco::UInt16 port, const std::string& target, const std::string& body) {
+TFormReply PostForm(Poco::UInt16 port, const std::string& target, const std::string& body,
+                    const std::string& cookie) {
     Poco::Net::HTTPClientSession session("127.0.0.1", port);
     session.setTimeout(Poco::Timespan(10, 0));
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target, Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, target,
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
     request.setContentType("application/x-www-form-urlencoded");
     request.setContentLength(static_cast<std::streamsize>(body.size()));
+    if (!cookie.empty()) request.set("Cookie", cookie);
     session.sendRequest(request) << body;
     Poco::Net::HTTPResponse response;
     std::ostringstream reply;
     reply << session.receiveResponse(response).rdbuf();
-    const std::string cookie = response.get("Set-Cookie", "");
-    return {reply.str(), cookie.substr(0, cookie.find(';'))};
+    const std::string setCookie = response.get("Set-Cookie", "");
+    return {reply.str(), setCookie.substr(0, setCookie.find(';'))};
 }
 
 std::string SignInAsAdmin(const std::string& output, Poco::UInt16 port) {

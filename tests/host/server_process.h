@@ -50,7 +50,9 @@ struct TFormReply {
     std::string Cookie;  // "name=value" of a Set-Cookie, empty when none
 };
 
-TFormReply PostForm(Poco::UInt16 port, const std::string& target, const std::string& body);
+// cookie: "name=value" sent as the request's Cookie header, none when empty.
+TFormReply PostForm(Poco::UInt16 port, const std::string& target, const std::string& body,
+                    const std::string& cookie = {});
 
 // The session cookie ("name=value") of the demo school's administrator, whose password the server
 // printed once at start-up ("  <role>  admin  <password>").

@@ -176,9 +176,10 @@ TEST_F(SubmissionRefusalsTest, NumbersThatAreNotPlainDecimalsAreRefusedWithTheir
             const bool saved = std::string(c.Reply) == "800";
             EXPECT_EQ(Marks(), saved ? 1 : 0);
             // A day is stored as the Julian day of its local midnight, read back the same way.
-            if (saved)
+            if (saved) {
                 EXPECT_EQ(School.QueryText("select date(CreateDate)||'/'||Period||'/'||ClassID||'/'||Score from Mark"),
                           School.QueryText("select date('" + c.Day + "','localtime')") + "/0/" + c1 + "/7.0");
+            }
             School.Execute("delete from Mark");
         }
     }
@@ -237,9 +238,10 @@ TEST_F(SubmissionRefusalsTest, ScoresOffTheirSchemeAreRefusedPerKindOfScheme) {
             EXPECT_EQ(Submit(FormBody(fields), app), c.Reply);
             const bool saved = std::string(c.Reply) == "800";
             EXPECT_EQ(Marks(), saved ? 1 : 0);
-            if (saved)
+            if (saved) {
                 EXPECT_EQ(School.QueryText("select Score||'/'||ifnull(ScoreDetail,'-') from Mark"),
                           std::string(c.Score) + ".0/" + c.Detail.value_or("-"));
+            }
             School.Execute("delete from Mark");
         }
     }
