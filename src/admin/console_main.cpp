@@ -1,11 +1,7 @@
 // orvanta-console: the operator's desktop console. It runs the same start-up, web service and shutdown
 // as orvanta-server, with dialogs instead of stderr, in one process per data folder.
 #include <QApplication>
-#include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <csignal>
 #include <iostream>
@@ -13,6 +9,7 @@
 #include <string>
 
 #include "admin/console_icons.h"
+#include "admin/console_locale.h"
 #include "admin/console_session.h"
 #include "admin/console_texts.h"
 #include "admin/stop_signals.h"
@@ -68,19 +65,6 @@ std::optional<int> ParseOptions(const QStringList& arguments, TOptions& options)
     return std::nullopt;
 }
 
-// Qt's own Chinese texts (standard buttons, file dialogs) and a font with Simplified Chinese shapes.
-void UseChinese(QApplication& app, QTranslator& qt, QTranslator& qtBase) {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (qt.load(QStringLiteral("qt_zh_CN"), folder)) app.installTranslator(&qt);
-    if (qtBase.load(QStringLiteral("qtbase_zh_CN"), folder)) app.installTranslator(&qtBase);
-    if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
-        QFont font(QStringLiteral("Noto Sans CJK SC"));
-        font.setPointSizeF(app.font().pointSizeF());
-        app.setFont(font);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,8 +82,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("orvanta-console"));
     TOptions options;
     if (auto exitCode = ParseOptions(QApplication::arguments(), options)) return *exitCode;
-    QTranslator qtTexts, qtBaseTexts;
-    UseChinese(app, qtTexts, qtBaseTexts);
+    const console::TChineseLocale chinese(app);
     console::UseFallbackIconTheme();
     QApplication::setWindowIcon(console::ProgramIcon());
 

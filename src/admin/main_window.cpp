@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -80,6 +81,7 @@ TMainWindow::TMainWindow(THost& host, TServiceState& state, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kProgramTitle);
     setWindowIcon(ProgramIcon());
+    ManualLocator = [this] { return FindManual(State_.AppFolder); };
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
@@ -240,15 +242,17 @@ void TMainWindow::BuildToolBar() {
     ToolBar_->addWidget(BtnService_);
     ToolBar_->addWidget(BtnQuick_);
 
-    // An emptied port edit means the standard port, an emptied time-out no time-out.
-    connect(EdtPort_, &QSpinBox::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty()) EdtPort_->setValue(80);
-        Host_.PortText = EdtPort_->cleanText().toStdString();
-    });
-    connect(EdtSessionTimeout_, &QSpinBox::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty()) EdtSessionTimeout_->setValue(0);
-        Host_.TimeoutText = EdtSessionTimeout_->cleanText().toStdString();
-    });
+    // An emptied port edit means the standard port, an emptied time-out no time-out. The spin box tells
+    // only acceptable texts, so its own line edit is watched.
+    auto watchEdit = [this](QSpinBox* edit, int emptyValue, std::string& hostText) {
+        auto follow = [edit, emptyValue, &hostText](const QString& text) {
+            if (text.trimmed().isEmpty()) edit->setValue(emptyValue);
+            hostText = edit->cleanText().toStdString();
+        };
+        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, follow);
+    };
+    watchEdit(EdtPort_, 80, Host_.PortText);
+    watchEdit(EdtSessionTimeout_, 0, Host_.TimeoutText);
     connect(SelTemplate_, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { Host_.TemplateText = text.toStdString(); });
     connect(SelAllowRegister_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -387,7 +391,7 @@ void TMainWindow::OpenWebsite() {
 }
 
 void TMainWindow::OpenManual() {
-    const std::filesystem::path manual = FindManual(State_.AppFolder);
+    const std::filesystem::path manual = ManualLocator();
     if (manual.empty()) {
         QMessageBox::warning(this, kProgramTitle, QString::fromUtf8(kManualMissing) + QString::fromUtf8(kManualFileName));
         return;

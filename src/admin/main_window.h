@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -46,6 +47,8 @@ public:
     void SetConnectionCount(int count);
 
     QAction* Action(const QString& name) const;
+    // Where 打开使用手册 finds the manual (base/app_folder.h FindManual); empty when there is none.
+    std::function<std::filesystem::path()> ManualLocator;
     TTrayAnimation& Tray() { return *Tray_; }
     bool ShutDownDone() const { return ShutDownDone_; }
 
