@@ -243,13 +243,13 @@ void TMainWindow::BuildToolBar() {
     ToolBar_->addWidget(BtnQuick_);
 
     // An emptied port edit means the standard port, an emptied time-out no time-out. The spin box tells
-    // only acceptable texts, so its own line edit is watched.
+    // only acceptable texts, so its own line edit is watched for the empty one (a value set by the
+    // program reaches the line edit silently and comes through valueChanged).
     auto watchEdit = [this](QSpinBox* edit, int emptyValue, std::string& hostText) {
-        auto follow = [edit, emptyValue, &hostText](const QString& text) {
+        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [edit, emptyValue](const QString& text) {
             if (text.trimmed().isEmpty()) edit->setValue(emptyValue);
-            hostText = edit->cleanText().toStdString();
-        };
-        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, follow);
+        });
+        connect(edit, &QSpinBox::valueChanged, this, [&hostText](int value) { hostText = std::to_string(value); });
     };
     watchEdit(EdtPort_, 80, Host_.PortText);
     watchEdit(EdtSessionTimeout_, 0, Host_.TimeoutText);
