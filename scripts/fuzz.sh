@@ -17,7 +17,7 @@ if [ $# -ne 0 ] && [ $# -ne 2 ]; then
     sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
     exit 64
 fi
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_BUILD_FUZZERS=ON -DORVANTA_BUILD_TESTS=OFF \
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_BUILD_FUZZERS=ON -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_CONSOLE=OFF \
     -DORVANTA_BUILD_BENCH=OFF -DORVANTA_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$build" -j2 --target orvanta_fuzzers
 if [ $# -eq 0 ]; then

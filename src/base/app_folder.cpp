@@ -51,6 +51,15 @@ fs::path DefaultSiteFolder() {
     return (exe.parent_path() / ".." / "share" / "orvanta" / "Web").lexically_normal();
 }
 
+std::filesystem::path ShippedManualFile() { return DefaultSiteFolder().parent_path() / kManualFileName; }
+
+std::filesystem::path FindManual(const std::filesystem::path& appFolder) {
+    std::error_code ec;
+    for (const std::filesystem::path& candidate : {appFolder / kManualFileName, ShippedManualFile()})
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    return {};
+}
+
 void InstallDefaultSite(const fs::path& appFolder, const fs::path& siteSource) {
     const fs::path web = appFolder / "Web";
     std::error_code ec;

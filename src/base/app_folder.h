@@ -14,6 +14,13 @@ std::filesystem::path ResolveAppFolder(const std::optional<std::string>& homeOpt
 
 // The site shipped with the program: <exe dir>/../share/orvanta/Web.
 std::filesystem::path DefaultSiteFolder();
+inline constexpr const char* kManualFileName = "使用手册.html";
+
+// The user manual shipped with the program: <exe dir>/../share/orvanta/使用手册.html.
+std::filesystem::path ShippedManualFile();
+// The manual the console opens: an operator's own AppFolder/使用手册.html first, else the shipped one;
+// empty when neither exists.
+std::filesystem::path FindManual(const std::filesystem::path& appFolder);
 
 // Copies the default site to appFolder/Web when that folder does not exist yet (an operator's own
 // site is never touched), readable by the program's user only, then makes sure Web/Template/Default/

@@ -49,7 +49,7 @@ void THost::StartUp(const THostOptions& options) {
     const int activeServer = IsInteger(Config_->Value(TConfigStore::ActiveServer))
                                  ? static_cast<int>(ToInt64(Config_->Value(TConfigStore::ActiveServer)))
                                  : 0;
-    State_.Layout = TLayoutSettings{};
+    State_.Layout = ReadLayoutSettings(*Config_);
     Started_ = true;
 
     CreatePrivateFolders(State_.AppFolder / "Database");
@@ -170,6 +170,51 @@ void THost::ShutDown(bool saveSettings) {
     }
     State_.Log.reset();
     Started_ = false;
+}
+
+bool THost::StartService() {
+    if (!State_.Server) return false;
+    if (State_.Server->IsActive()) return true;
+    const long long port = IsInteger(PortText) ? ToInt64(PortText) : 0;
+    const long long minutes = IsInteger(TimeoutText) ? ToInt64(TimeoutText) : 0;
+    State_.Server->SetListenParams("", static_cast<int>(port), minutes * 60000);
+    // The service is stopped: no request reads the layout while it changes.
+    if (Config_) State_.Layout = ReadLayoutSettings(*Config_);
+    if (!State_.Server->StartService()) return false;
+    FrontEnd_.ServiceStateChanged(true);
+    return true;
+}
+
+bool THost::StopService() {
+    if (!State_.Server) return false;
+    if (!State_.Server->StopService()) return false;
+    FrontEnd_.ServiceStateChanged(false);
+    return true;
+}
+
+bool THost::IsServiceActive() const { return State_.Server && State_.Server->IsActive(); }
+
+std::string THost::ListeningHint() const {
+    if (!IsServiceActive()) return {};
+    const std::string address = State_.Server->Address();
+    return JoinBindings({(address.empty() ? std::string("0.0.0.0") : address) + ":" +
+                         std::to_string(State_.Server->Port())});
+}
+
+std::string JoinBindings(const std::vector<std::string>& bindings) {
+    std::string hint;
+    for (const std::string& binding : bindings) hint += (hint.empty() ? "" : " ; ") + binding;
+    return hint;
+}
+
+TLayoutSettings THost::StoredLayout() const { return Config_ ? ReadLayoutSettings(*Config_) : TLayoutSettings{}; }
+
+bool THost::StoreLayout(const TLayoutSettings& layout) {
+    if (!Config_) return false;
+    WriteLayoutSettings(*Config_, layout);
+    if (Config_->Save()) return true;
+    if (State_.Log) State_.Log->LogMessage("Config.ini 写入失败");
+    return false;
 }
 
 void THost::AbortStartUp() {

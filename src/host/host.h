@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "web/service_state.h"
+#include "base/layout_settings.h"
 #include "base/settings.h"
 
 namespace orvanta {
@@ -50,6 +51,9 @@ struct THostOptions {
     std::function<void(TServiceState&)> AfterDatabasesOpened;
 };
 
+// The hint of the console's status picture: each binding ("address:port") joined by " ; ".
+std::string JoinBindings(const std::vector<std::string>& bindings);
+
 // Thread-safety: none of its own: StartUp, ShutDown, ReloadDomainLists and the edit texts belong to one
 // thread (the console's or the server's main thread).
 class THost {
@@ -62,6 +66,21 @@ public:
     void ShutDown(bool saveSettings);
     [[noreturn]] void AbortStartUp();
     void ReloadDomainLists();
+
+    // The console's service button: listens on the port and time-out of the edits, with the page-layout
+    // settings Config.ini holds now; false (the reason logged) when the start failed. StopService waits
+    // for running requests. Both tell the front end the new state when they succeed.
+    [[nodiscard]] bool StartService();
+    [[nodiscard]] bool StopService();
+    [[nodiscard]] bool IsServiceActive() const;
+    // "address:port" of each listening socket, joined by " ; "; empty while stopped.
+    std::string ListeningHint() const;
+
+    // The page-layout settings as stored (what the options dialog shows) and storing new ones, written to
+    // Config.ini at once; the site uses them from the next service start. False when the file could not
+    // be written (the values stay for the save at shutdown).
+    TLayoutSettings StoredLayout() const;
+    [[nodiscard]] bool StoreLayout(const TLayoutSettings& layout);
 
     // The console's port, time-out and template edits; ShutDown stores them when they are valid.
     std::string PortText, TimeoutText, TemplateText;

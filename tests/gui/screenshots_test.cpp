@@ -1,0 +1,60 @@
+// Pictures of what the operator sees, for people to look at: the main window stopped and running, the
+// options dialog and a maintenance message, written to gui-shots/ in the build folder.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QAbstractButton>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "admin/options_dialog.h"
+#include "console_fixture.h"
+
+namespace orvanta::test {
+namespace {
+
+QString ShotFile(const char* name) {
+    QDir folder(QCoreApplication::applicationDirPath() + "/../gui-shots");
+    folder.mkpath(".");
+    return folder.filePath(QString::fromLatin1(name));
+}
+
+class Screenshots : public ConsoleTest {};
+
+TEST_F(Screenshots, MainWindowOptionsAndAMessage) {
+    StartConsole();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1200, 720);
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.grab().save(ShotFile("console-stopped.png")));
+    ASSERT_TRUE(ToggleService());
+    EXPECT_TRUE(window.grab().save(ShotFile("console-running.png")));
+    ASSERT_TRUE(ToggleService());
+
+    console::TOptionsDialog options(Session->Host().StoredLayout(), [](const TLayoutSettings&) { return true; }, &window);
+    options.show();
+    ASSERT_TRUE(WaitUntil([&] { return options.isVisible(); }));
+    EXPECT_TRUE(options.grab().save(ShotFile("options-dialog.png")));
+    options.close();
+
+    QMessageBox message(QMessageBox::Question, "朗木班级评分在线", "是否清空并初始化数据库？",
+                        QMessageBox::Yes | QMessageBox::No, &window);
+    message.show();
+    ASSERT_TRUE(WaitUntil([&] { return message.isVisible(); }));
+    EXPECT_TRUE(message.grab().save(ShotFile("maintenance-message.png")));
+    message.close();
+}
+
+// Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).
+TEST(ChineseLocale, StandardButtonsAndDialogsSpeakChinese) {
+    QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_FALSE(box.button(QMessageBox::Yes)->text().contains("Yes")) << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().contains("取消")) << box.button(QMessageBox::Cancel)->text().toStdString();
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+}
+
+}  // namespace
+}  // namespace orvanta::test
