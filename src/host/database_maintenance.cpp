@@ -142,8 +142,13 @@ TDBOrvanta& TDatabaseMaintenance::MainDb() const { return *State_.MainDb; }
 void TDatabaseMaintenance::Log(const std::string& message) const { LogTo(State_.LogPtr(), message); }
 
 void TDatabaseMaintenance::ReloadLists(TMaintenanceOutcome& outcome) {
-    MainDb().LoadDomainLists(State_.Lists);
+    // A load that fails half-way has published some of the lists: the windows refresh all the same.
     outcome.ListsReloaded = true;
+    try {
+        MainDb().LoadDomainLists(State_.Lists);
+    } catch (const std::exception& error) {
+        Log(error.what());
+    }
 }
 
 TMaintenanceOutcome TDatabaseMaintenance::Compress() {

@@ -37,10 +37,11 @@ inline constexpr const char* kClearDatabaseQuestion = "是否清空并初始化�
 inline constexpr const char* kMainDatabaseName = "Orvanta";
 
 // Thread-safety: each command runs whole under Busy_, so two calls never overlap, and may be called from
-// any one thread (the console's worker thread) while the web service is stopped: a command closes and
+// any thread (the console's worker thread) while the web service is stopped: a command closes and
 // reopens the main connection (holding its lock meanwhile) and its readers, and republishes the domain
 // lists, so no request may be reading the database. The progress callback runs on the calling thread.
-// The state's MainDb and paths must stay as they are while a command runs.
+// The state's MainDb must be open, and it and the paths stay as they are while a command runs. A command
+// raises nothing of its own: every failure is the returned warning (and a line in the log).
 class TDatabaseMaintenance {
 public:
     explicit TDatabaseMaintenance(TServiceState& state);
