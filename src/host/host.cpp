@@ -8,16 +8,12 @@
 #include "base/local_address.h"
 #include "base/private_files.h"
 #include "base/text_helpers.h"
+#include "host/main_database_setup.h"
 #include "web/client_script.h"
 #include "web/http_server.h"
 #include "web/web_service.h"
 
 namespace orvanta {
-
-namespace {
-// Two cores serve twenty request threads: a few readers keep both busy without holding many page caches.
-constexpr int kMainDbReaders = 4;
-}  // namespace
 
 namespace {
 
@@ -132,21 +128,7 @@ void THost::OpenDatabases(const std::string& key) {
     if (!mainExisted) create(State_.MainDb, State_.MainDbPath, makeMain);
     if (!State_.MiscDb) open(State_.MiscDb, State_.MiscDbPath, makeMisc);
     if (!State_.MainDb) open(State_.MainDb, State_.MainDbPath, makeMain);
-    // Without the indexes every page still works, only slower: a file that cannot take them (a full
-    // disk, a read-only copy) is logged and served as it is.
-    try {
-        State_.MainDb->EnsureMarkIndexes();
-    } catch (const std::exception& error) {
-        State_.Log->LogMessage(error.what());
-    }
-    // Page reads run on their own connections, side by side, while a submission writes. A file that
-    // cannot switch to WAL (a read-only copy, a file system without shared memory) is served by the one
-    // connection, as before.
-    try {
-        State_.MainDb->OpenReaders(kMainDbReaders);
-    } catch (const std::exception& error) {
-        State_.Log->LogMessage(error.what());
-    }
+    PrepareMainDatabase(*State_.MainDb, State_.Log.get());
 }
 
 int THost::FindFreePort(int port) {

@@ -1,6 +1,9 @@
 #include "disk_faults.h"
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -39,6 +42,41 @@ bool LimitFileSizeOf(pid_t pid, std::optional<std::uintmax_t> bytes) {
     if (prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0) return false;
     limit.rlim_cur = bytes ? static_cast<rlim_t>(*bytes) : limit.rlim_max;
     return prlimit(pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
+namespace {
+
+constexpr unsigned kModeOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool ThreadCapabilities(__user_cap_data_struct (&data)[2], bool set) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};  // pid 0: the calling thread
+    return syscall(set ? SYS_capset : SYS_capget, &header, &data) == 0;
+}
+
+}  // namespace
+
+TModesBindRoot::TModesBindRoot() {
+    if (geteuid() != 0) {
+        Active_ = true;
+        return;
+    }
+    __user_cap_data_struct data[2] = {};
+    if (!ThreadCapabilities(data, false)) return;
+    PreviousEffective_[0] = data[0].effective;
+    PreviousEffective_[1] = data[1].effective;
+    data[0].effective &= ~kModeOverrides;
+    if (!ThreadCapabilities(data, true)) return;
+    Dropped_ = true;
+    Active_ = true;
+}
+
+TModesBindRoot::~TModesBindRoot() {
+    if (!Dropped_) return;
+    __user_cap_data_struct data[2] = {};
+    if (!ThreadCapabilities(data, false)) return;
+    data[0].effective = PreviousEffective_[0];
+    data[1].effective = PreviousEffective_[1];
+    ThreadCapabilities(data, true);
 }
 
 unsigned ModeOf(const std::filesystem::path& path) {

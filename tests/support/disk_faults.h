@@ -33,6 +33,25 @@ private:
 // nullopt lifts it back to the hard limit. False when the kernel refused.
 [[nodiscard]] bool LimitFileSizeOf(pid_t pid, std::optional<std::uintmax_t> bytes);
 
+// File modes that hold for root too: for a scope, the calling thread loses the capabilities that let
+// root read, write and search whatever the modes say (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so a
+// folder made read-only refuses it as it refuses any user. Does nothing for other users, whom the
+// modes bind already. Active() is false when the kernel refused the change (the test then skips).
+// Thread-safety: capabilities are per thread; made and freed by the thread that runs the code under test.
+class TModesBindRoot {
+public:
+    TModesBindRoot();
+    ~TModesBindRoot();
+    TModesBindRoot(const TModesBindRoot&) = delete;
+    TModesBindRoot& operator=(const TModesBindRoot&) = delete;
+    bool Active() const { return Active_; }
+
+private:
+    bool Active_ = false;
+    bool Dropped_ = false;
+    unsigned PreviousEffective_[2] = {0, 0};
+};
+
 // The permission bits of a file or folder (following links).
 unsigned ModeOf(const std::filesystem::path& path);
 
