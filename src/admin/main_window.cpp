@@ -26,6 +26,7 @@
 #include "admin/busy_work.h"
 #include "admin/console_icons.h"
 #include "admin/console_texts.h"
+#include "admin/maintenance_commands.h"
 #include "admin/options_dialog.h"
 #include "admin/placeholder_page.h"
 #include "admin/tray_animation.h"
@@ -105,6 +106,7 @@ TMainWindow::TMainWindow(THost& host, TServiceState& state, QWidget* parent)
     setCentralWidget(splitter);
     BuildStatusBar();
     Tray_ = new TTrayAnimation(this);
+    Maintenance_ = new TMaintenanceCommands(this, State_);
 
     // The window's own actions answer their shortcuts wherever the focus is.
     for (const auto& [name, action] : Actions_) addAction(action);
@@ -112,6 +114,10 @@ TMainWindow::TMainWindow(THost& host, TServiceState& state, QWidget* parent)
     connect(Action("acWebsite"), &QAction::triggered, this, &TMainWindow::OpenWebsite);
     connect(Action("acHelp"), &QAction::triggered, this, &TMainWindow::OpenManual);
     connect(Action("acService"), &QAction::triggered, this, [this] { ToggleService(); });
+    connect(Action("acZipData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::Compress);
+    connect(Action("acClearData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::Clear);
+    connect(Action("acBackupData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::BackUp);
+    connect(Action("acRestoreData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::Restore);
     for (const TSideEntry& entry : kAdminEntries) {
         QAction* action = Action(entry.Name);
         connect(action, &QAction::triggered, this, [this, action] { ShowEditor(action); });

@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace orvanta::console {
 
+class TMaintenanceCommands;
 class TTrayAnimation;
 
 // Thread-safety: a widget of the UI thread. Server threads reach it only through SetConnectionCount,
@@ -50,6 +51,7 @@ public:
     // Where 打开使用手册 finds the manual (base/app_folder.h FindManual); empty when there is none.
     std::function<std::filesystem::path()> ManualLocator;
     TTrayAnimation& Tray() { return *Tray_; }
+    TMaintenanceCommands& Maintenance() { return *Maintenance_; }
     bool ShutDownDone() const { return ShutDownDone_; }
 
 signals:
@@ -93,6 +95,7 @@ private:
     QLabel* ImgActive_ = nullptr;
     QProgressBar* Gauge_ = nullptr;
     TTrayAnimation* Tray_ = nullptr;
+    TMaintenanceCommands* Maintenance_ = nullptr;
     bool ShuttingDown_ = false;
     bool ShutDownDone_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -20,15 +23,20 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-TDialogAnswer::TDialogAnswer(std::function<void(QWidget*)> act) : Timer_(new QTimer) {
+TDialogAnswer::TDialogAnswer(std::vector<std::function<void(QWidget*)>> acts) : Timer_(new QTimer) {
+    State_->Acts = std::move(acts);
     Timer_->setInterval(20);
-    QObject::connect(Timer_, &QTimer::timeout, [seen = Seen_, text = Text_, act = std::move(act), timer = Timer_] {
+    QObject::connect(Timer_, &QTimer::timeout, [state = State_] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || *seen) return;
-        *seen = true;
-        timer->stop();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) *text = box->text();
-        act(modal);
+        if (!modal || modal == state->Last || state->Next == state->Acts.size()) return;
+        if (qobject_cast<QProgressDialog*>(modal)) return;  // shows work going on; nothing to answer
+        state->Last = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) state->Texts.push_back(box->text());
+        // Queued: an act that opens a nested loop (a dialog's accept asking to confirm) must not hold
+        // this timer, whose next tick answers that confirmation.
+        QTimer::singleShot(0, [act = state->Acts[state->Next++], window = QPointer<QWidget>(modal)] {
+            if (window) act(window);
+        });
     });
     Timer_->start();
 }
@@ -38,10 +46,27 @@ TDialogAnswer::~TDialogAnswer() { delete Timer_; }
 std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
     return [button](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* pressed = box->button(button)) pressed->click();
+            if (QAbstractButton* pressed = box->button(button)) {
+                pressed->click();
+            } else {
+                ADD_FAILURE() << "no such button in the box \"" << box->text().toStdString() << "\"";
+                box->close();
+            }
             return;
         }
         modal->close();
+    };
+}
+
+std::function<void(QWidget*)> ChooseFile(const std::filesystem::path& file) {
+    return [file](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        // As typed into the name field: the dialog takes it whether or not its folder view has loaded.
+        const QString name = QString::fromStdString(file.string());
+        dialog->selectFile(name);
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
     };
 }
 

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "admin/console_session.h"
 #include "test_support.h"
@@ -21,21 +24,33 @@ namespace orvanta::test {
 // Runs the event loop until condition holds or the limit passes; whether it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// The next modal window (a message box, an input or file dialog) is handed to act once it shows;
-// its text is kept for the test. One pending answer at a time.
+// The next modal windows (message boxes, input or file dialogs) are handed in turn to the acts, each
+// once it shows; the texts of message boxes are kept for the test. One answer object at a time.
 // Thread-safety: belongs to the test's (UI) thread.
 class TDialogAnswer {
 public:
-    explicit TDialogAnswer(std::function<void(QWidget*)> act);
+    explicit TDialogAnswer(std::function<void(QWidget*)> act) : TDialogAnswer(std::vector{std::move(act)}) {}
+    explicit TDialogAnswer(std::vector<std::function<void(QWidget*)>> acts);
     ~TDialogAnswer();
-    bool Seen() const { return *Seen_; }
-    QString Text() const { return *Text_; }
+    // Every act has had its window.
+    bool Seen() const { return State_->Next == State_->Acts.size(); }
+    // The text of the last message box handed over.
+    QString Text() const { return State_->Texts.empty() ? QString() : State_->Texts.back(); }
+    const std::vector<QString>& Texts() const { return State_->Texts; }
 
 private:
-    std::shared_ptr<bool> Seen_ = std::make_shared<bool>(false);
-    std::shared_ptr<QString> Text_ = std::make_shared<QString>();
+    struct TState {
+        std::vector<std::function<void(QWidget*)>> Acts;
+        std::size_t Next = 0;
+        QPointer<QWidget> Last;  // cleared when that window is gone, so a new one at its address counts
+        std::vector<QString> Texts;
+    };
+    std::shared_ptr<TState> State_ = std::make_shared<TState>();
     QTimer* Timer_;
 };
+
+// Chooses file in a file dialog and accepts it.
+std::function<void(QWidget*)> ChooseFile(const std::filesystem::path& file);
 
 // Clicks the box's standard button.
 std::function<void(QWidget*)> Press(QMessageBox::StandardButton button);
