@@ -62,11 +62,21 @@ std::function<void(QWidget*)> ChooseFile(const std::filesystem::path& file) {
     return [file](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
-        // As typed into the name field: the dialog takes it whether or not its folder view has loaded.
+        // As typed into the name field and accepted; again while the dialog stays open (on a busy
+        // machine its folder view may still be loading and refuse the first time).
         const QString name = QString::fromStdString(file.string());
-        dialog->selectFile(name);
-        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept");
+        auto choose = [dialog, name] {
+            dialog->selectFile(name);
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(name);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        };
+        auto* retry = new QTimer(dialog);  // dies with the dialog
+        retry->setInterval(250);
+        QObject::connect(retry, &QTimer::timeout, dialog, [dialog, choose] {
+            if (dialog->isVisible() && QApplication::activeModalWidget() == dialog) choose();
+        });
+        retry->start();
+        choose();
     };
 }
 
