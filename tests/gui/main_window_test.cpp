@@ -39,25 +39,6 @@ Widget* Find(console::TMainWindow& window, const char* name) {
     return widget;
 }
 
-// A port held by a listening socket for the life of the object.
-class TBusyPort {
-public:
-    TBusyPort() : Fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        bind(Fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(Fd_, 1);
-        socklen_t length = sizeof address;
-        getsockname(Fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-    }
-    ~TBusyPort() { close(Fd_); }
-    int Port = 0;
-
-private:
-    int Fd_;
-};
-
 class MainWindowTest : public ConsoleTest {
 protected:
     console::TMainWindow& Window() { return Session->Window(); }

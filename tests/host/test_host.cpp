@@ -35,26 +35,6 @@ public:
     std::deque<std::string> Answers;
 };
 
-// Holds a port busy for the life of the object.
-class TBusyPort {
-public:
-    TBusyPort() : Fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        bind(Fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(Fd_, 1);
-        socklen_t length = sizeof address;
-        getsockname(Fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-    }
-    ~TBusyPort() { close(Fd_); }
-    int Port = 0;
-
-private:
-    int Fd_;
-};
-
 class ScopedKey {
 public:
     explicit ScopedKey(const char* key) { setenv("ORVANTA_DB_KEY", key, 1); }
@@ -243,7 +223,7 @@ TEST_F(HostSequence, AKeyFileOfAnotherUserIsRefused) {
 }
 
 TEST_F(HostSequence, ABusyPortIsAskedAgainUntilAFreeOneIsGiven) {
-    TBusyPort busy;
+    test::TBusyPort busy;
     const int free = test::FreeTcpPort();
     FrontEnd.Answers = {"", "  " + std::to_string(free) + "  "};
     ASSERT_EQ(Start(busy.Port), -1);
@@ -253,7 +233,7 @@ TEST_F(HostSequence, ABusyPortIsAskedAgainUntilAFreeOneIsGiven) {
 }
 
 TEST_F(HostSequence, ANonNumericAnswerTriesARandomPortWithoutAsking) {
-    TBusyPort busy;
+    test::TBusyPort busy;
     FrontEnd.Answers = {"abc"};
     ASSERT_EQ(Start(busy.Port), -1);
     EXPECT_EQ(FrontEnd.AskedPorts.size(), 1u);
@@ -263,7 +243,7 @@ TEST_F(HostSequence, ANonNumericAnswerTriesARandomPortWithoutAsking) {
 }
 
 TEST_F(HostSequence, CancellingThePortQuestionAbandonsTheStart) {
-    TBusyPort busy;
+    test::TBusyPort busy;
     EXPECT_EQ(Start(busy.Port), 1);
     EXPECT_FALSE(std::filesystem::exists(Dir / "Config.ini"));
 }

@@ -69,4 +69,17 @@ std::string Sha256Hex(std::string_view bytes) {
     return hex;
 }
 
+TBusyPort::TBusyPort() : Fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    bind(Fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(Fd_, 1);
+    socklen_t length = sizeof address;
+    getsockname(Fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    Port = ntohs(address.sin_port);
+}
+
+TBusyPort::~TBusyPort() { close(Fd_); }
+
 }  // namespace orvanta::test

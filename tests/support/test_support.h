@@ -27,6 +27,20 @@ void WriteFile(const std::filesystem::path& file, const std::string& content);
 // A TCP port that is free on every local address right now (the kernel's choice for port 0).
 int FreeTcpPort();
 
+// A port held busy on every local address (a listening socket) for the life of the object.
+// Thread-safety: belongs to the test's thread.
+class TBusyPort {
+public:
+    TBusyPort();
+    ~TBusyPort();
+    TBusyPort(const TBusyPort&) = delete;
+    TBusyPort& operator=(const TBusyPort&) = delete;
+    int Port = 0;
+
+private:
+    int Fd_;
+};
+
 // The default site staged by the build (build/share/orvanta/Web).
 std::filesystem::path StagedSiteFolder();
 
