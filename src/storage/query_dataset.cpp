@@ -8,6 +8,7 @@
 #include "storage/database_base.h"
 #include "storage/query_binding.h"
 #include "storage/read_transaction.h"
+#include "storage/select_shape.h"
 #include "storage/sqlite_errors.h"
 
 namespace orvanta {
@@ -138,7 +139,6 @@ void TQueryDataset::Close() {
     SourceDatabase_.clear();
     SourceTable_.clear();
     SourceTableName_.clear();
-    Shape_ = {};
     PageKey_ = -1;
     PageKeyDescending_ = false;
     ImposeKeyOrder_ = false;
@@ -228,7 +228,6 @@ void TQueryDataset::Open() {
 
     Fields_ = std::move(fields);
     FirstStatement_ = firstStatement;
-    Shape_ = shape;
     // One table for every column, or none: the same rule as TSQLite3Statement::SourceTableName.
     if (!shape.Compound) {
         bool oneTable = true;
@@ -340,7 +339,7 @@ TPacket TQueryDataset::Fetch(const TPacketStart& start, int count) {
     const auto rows = static_cast<long long>(packet.Rows.size());
     packet.AtEnd = rows < count;
     packet.Next.Offset = start.Offset + rows;
-    packet.Next.AfterKey = start.AfterKey;
+    if (PagesByKey()) packet.Next.AfterKey = start.AfterKey;
     if (PagesByKey() && rows > 0) {
         const TQueryValue& key = packet.Rows.back()[static_cast<size_t>(PageKey_)];
         // A key that is not a number (a hook's retyping, a NULL from an outer join) leaves the next

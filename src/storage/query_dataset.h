@@ -13,7 +13,6 @@
 #include "storage/query_fields.h"
 #include "storage/query_params.h"
 #include "storage/query_value.h"
-#include "storage/select_shape.h"
 
 namespace orvanta {
 
@@ -104,9 +103,10 @@ public:
     [[nodiscard]] bool PagesByKey() const { return PageKey_ >= 0; }
 
     // Up to `count` rows from `start`, read by a statement of their own that is finished before the
-    // call returns. With a single auto-increment key the SELECT is read in key order (its own ORDER BY
-    // on that key, or by the key when it has none) and a start with AfterKey seeks to the key; any other
-    // SELECT is read in its own order with LIMIT and OFFSET.
+    // call returns. A SELECT that reads one table, returns its auto-increment key once and orders by
+    // nothing or by that key alone (PagesByKey) is read in key order, and a start with AfterKey seeks past
+    // that key, as fast at the end of the table as at its start; any other SELECT is read in its own order
+    // with LIMIT and OFFSET.
     TPacket Fetch(const TPacketStart& start = {}, int count = kPacketRows);
 
     // Writes the log's changes in order, in one transaction on the source table: inserts name the given
@@ -134,7 +134,6 @@ private:
     bool Active_ = false;
     std::vector<TQueryField> Fields_;
     std::string SourceDatabase_, SourceTable_, SourceTableName_;
-    TSelectShape Shape_;
     int PageKey_ = -1;  // the field packets follow, -1 for LIMIT/OFFSET
     bool PageKeyDescending_ = false;
     bool ImposeKeyOrder_ = false;  // the SELECT has no ORDER BY: packets add one on the key
