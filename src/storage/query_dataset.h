@@ -115,7 +115,8 @@ public:
     // as bound parameters, names only after they were checked against the fields' columns. On success
     // the log is cleared and the result lists the keys given to the inserted rows; on any failure
     // (refused statement, row not found, disk full, database locked) nothing is written, the log is left
-    // as it was and the result says why. Refused inside a transaction the calling thread has open.
+    // as it was and the result says why (also written to the program log). Refused inside a transaction
+    // the calling thread has open.
     TApplyResult Apply(TChangeLog& changes);
 
 private:
