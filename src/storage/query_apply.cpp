@@ -10,7 +10,6 @@
 namespace orvanta {
 
 using namespace sqlite_detail;
-using query_detail::QuoteIdentifier;
 
 struct TQueryDataset::TPlannedStatement {
     const TRowChange* Change = nullptr;

@@ -28,7 +28,4 @@ TQueryValue ReadColumn(sqlite3_stmt* statement, int column);
 // names that begin with "OLD_" (any letter case).
 void CollectParamNames(sqlite3_stmt* statement, std::vector<std::string>& names);
 
-// An identifier in double quotes, its own double quotes doubled.
-std::string QuoteIdentifier(const std::string& name);
-
 }  // namespace orvanta::query_detail

@@ -14,7 +14,6 @@
 namespace orvanta {
 
 using namespace sqlite_detail;
-using query_detail::QuoteIdentifier;
 
 namespace {
 

@@ -105,13 +105,4 @@ void CollectParamNames(sqlite3_stmt* statement, std::vector<std::string>& names)
     }
 }
 
-std::string QuoteIdentifier(const std::string& name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    return quoted + "\"";
-}
-
 }  // namespace orvanta::query_detail

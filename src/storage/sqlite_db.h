@@ -51,6 +51,10 @@ enum class TColumnKind { None = 0, Integer = 1, Float = 2, Text = 3, Blob = 4, N
 class TSQLite3DB;
 class TSQLite3Statement;
 
+// A table or column name as SQL text: in double quotes, its own double quotes doubled (names taken from
+// the engine's metadata never splice into a statement as they stand).
+std::string QuoteIdentifier(const std::string& name);
+
 // A bound statement parameter: NULL, integer, float or text (values from users and requests always
 // enter statements this way).
 using TSqlParam = std::variant<std::monostate, long long, double, std::string>;

@@ -10,7 +10,11 @@ namespace {
 constexpr int kBusyAttempts = 8;
 constexpr int kBusyPauseMs = 10;
 
-std::string QuoteName(const std::string& name) {
+std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+std::string QuoteIdentifier(const std::string& name) {
     std::string quoted = "\"";
     for (char c : name) {
         quoted += c;
@@ -18,10 +22,6 @@ std::string QuoteName(const std::string& name) {
     }
     return quoted + "\"";
 }
-
-std::string TextOrEmpty(const char* text) { return text ? text : ""; }
-
-}  // namespace
 
 TSQLite3Statement::TSQLite3Statement(TSQLite3DB* db, std::string sql) : Sql_(std::move(sql)) {
     SetConnection(db);
@@ -134,8 +134,8 @@ std::string TSQLite3Statement::SourceTableName() const {
             return {};
         }
     }
-    if (database == "main") return QuoteName(table);
-    return QuoteName(database) + "." + QuoteName(table);
+    if (database == "main") return QuoteIdentifier(table);
+    return QuoteIdentifier(database) + "." + QuoteIdentifier(table);
 }
 
 int TSQLite3Statement::ParamCount() const {
