@@ -303,7 +303,8 @@ void TTableEditor::InitField(const orvanta::TQueryColumn& column, orvanta::TQuer
 }
 
 void TTableEditor::OpenData(bool readOnly) {
-    Model_->SetReadOnly(readOnly || ReadMode_);
+    // A read-only opening (the pick dialog) hides the editing buttons as read mode does.
+    SetReadMode(readOnly || ReadMode_);
     Search();
 }
 
@@ -403,6 +404,8 @@ void TTableEditor::UpdateActions() {
     auto set = [this](const char* name, bool enabled, bool shown) {
         NavigatorAction(QString::fromLatin1(name))->setEnabled(enabled && shown);
     };
+    // A hidden action stays disabled whatever it is told: the menu's hiding below is undone first.
+    for (QAction* action : GridMenu_->actions()) action->setVisible(true);
     set("acDBadminFirst", open && row > 0, true);
     set("acDBadminPriorPage", open && row > 0, true);
     set("acDBadminPrior", open && row > 0, true);
