@@ -378,16 +378,18 @@ TEST_F(ClassEditorTest, ThePickDialogFillsTheHeadTeacherAndClosingItChangesNothi
     EXPECT_EQ(editor.UserHint(zhang), "张老师");
     QToolTip::hideText();
 
-    // The monitor is one of the students; closing the list picks nobody and leaves the row alone.
+    // The monitor is one of the students (Enter on the cell opens the list as a double-click does);
+    // closing the list picks nobody and leaves the row alone.
     TDialogAnswer close([&](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle(), "选择班长");
         auto* dialog = qobject_cast<console::TPickDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->List().Model().rowCount(), 1);
-        EXPECT_EQ(dialog->List().CurrentRow(), 0) << "without a monitor the list starts at its top";
+        EXPECT_EQ(dialog->List().CurrentRow(), -1) << "no monitor yet: no row is chosen beforehand";
         Click(modal, "btnClose");
     });
-    DoubleClick(editor, RowOf(editor, id), kMonitor);
+    Grid(editor)->setCurrentIndex(editor.Model().index(RowOf(editor, id), kMonitor));
+    QTest::keyClick(Grid(editor), Qt::Key_Return);
     EXPECT_TRUE(close.Seen());
     EXPECT_EQ(editor.Model().EditingRow(), -1);
     EXPECT_FALSE(editor.Model().HasChanges());

@@ -1,5 +1,6 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
-// options dialog and a maintenance message, written to gui-shots/ in the build folder.
+// options dialog, a maintenance message, and the class editor in both modes with its pick and attachment
+// dialogs, written to gui-shots/ in the build folder.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,8 +10,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <QTableView>
+#include <QToolButton>
+
+#include <fstream>
+
+#include "admin/editors/attachment_dialog.h"
+#include "admin/editors/class_editor.h"
+#include "admin/editors/dataset_model.h"
+#include "admin/editors/pick_dialog.h"
 #include "admin/options_dialog.h"
 #include "console_fixture.h"
+#include "storage/sample_school.h"
 
 namespace orvanta::test {
 namespace {
@@ -46,6 +57,43 @@ TEST_F(Screenshots, MainWindowOptionsAndAMessage) {
     ASSERT_TRUE(WaitUntil([&] { return message.isVisible(); }));
     EXPECT_TRUE(message.grab().save(ShotFile("maintenance-message.png")));
     message.close();
+}
+
+TEST_F(Screenshots, ClassEditorWithItsDialogs) {
+    StartConsole();
+    ASSERT_FALSE(FillSampleSchool(*Session->State().MainDb, TDate::Today()).empty());
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1280, 760);
+    window.Action("acAdminClass")->trigger();
+    auto* editor = qobject_cast<console::TClassEditor*>(window.EditorFor("acAdminClass"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(editor->Model().rowCount(), 1);
+    editor->Grid()->setCurrentIndex(editor->Model().index(1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.grab().save(ShotFile("class-editor.png")));
+    editor->findChild<QToolButton*>("btnReadMode")->click();
+    editor->Grid()->setCurrentIndex(editor->Model().index(1, 1));
+    EXPECT_TRUE(window.grab().save(ShotFile("class-editor-read.png")));
+    editor->findChild<QToolButton*>("btnEditMode")->click();
+
+    console::TPickDialog pick(Session->State(), console::TPickKind::Master, 0, &window);
+    pick.show();
+    ASSERT_TRUE(WaitUntil([&] { return pick.isVisible(); }));
+    EXPECT_TRUE(pick.grab().save(ShotFile("pick-dialog.png")));
+    pick.close();
+
+    const long long classId = editor->Model().RowKey(1);
+    const std::string name = std::to_string(classId) + ".jpg";
+    std::filesystem::create_directories(editor->AttachmentFolder());
+    std::ofstream(editor->AttachmentFolder() / name) << "picture";
+    console::TAttachmentDialog attachment(*Session->State().MainDb, &window);
+    attachment.Prepare(classId, QString::fromStdString(name), editor->AttachmentFolder());
+    attachment.show();
+    ASSERT_TRUE(WaitUntil([&] { return attachment.isVisible(); }));
+    EXPECT_TRUE(attachment.grab().save(ShotFile("attachment-dialog.png")));
+    attachment.close();
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).

@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -50,7 +52,10 @@ TClassEditor::TClassEditor(orvanta::TServiceState& state, QWidget* parent)
     GradeList_ = &AddLookup(QStringLiteral("sesGrade"), std::move(grades));
     BuildTopBarAdditions();
     SetModeButtonsVisible(true);
-    ShowDetailPanel(100);
+    // Room for the six lines a class can have, in the console's font.
+    const int lineHeight = QFontMetrics(DetailMemo()->font()).lineSpacing();
+    ShowDetailPanel(lineHeight * 6 + QFontMetrics(DetailBox()->font()).height() +
+                    2 * static_cast<int>(DetailMemo()->document()->documentMargin()) + 24);
     DetailBox()->setAccessibleName(QStringLiteral("班级详情"));
     Grid()->installEventFilter(this);
     Grid()->viewport()->installEventFilter(this);

@@ -93,6 +93,10 @@ TPickDialog::TPickDialog(orvanta::TServiceState& state, TPickKind kind, long lon
     resize(900, 480);
 
     List_->OpenData(true);
+    // The current head teacher or monitor is the current row; without one no row is, so that Enter or
+    // 选定 picks nobody by accident.
+    QTableView* grid = List_->Grid();
+    grid->selectionModel()->clear();
     if (currentKey > 0) {
         TDatasetModel& model = List_->Model();
         for (int row = 0;; ++row) {
@@ -102,13 +106,13 @@ TPickDialog::TPickDialog(orvanta::TServiceState& state, TPickKind kind, long lon
                 if (row >= model.rowCount()) break;
             }
             if (model.RowKey(row) == currentKey) {
-                List_->Grid()->setCurrentIndex(model.index(row, 0));
-                List_->Grid()->scrollTo(model.index(row, 0));
+                grid->setCurrentIndex(model.index(row, 0));
+                grid->scrollTo(model.index(row, 0));
                 break;
             }
         }
     }
-    List_->Grid()->setFocus();
+    grid->setFocus();
 }
 
 TPickDialog::~TPickDialog() = default;
