@@ -247,7 +247,17 @@ void TTableEditor::BuildContextMenu() {
     GridMenu_ = new QMenu(this);
     GridMenu_->setObjectName(QStringLiteral("mnuDBAdmin"));
     GridMenu_->setAccessibleName(QStringLiteral("表格菜单"));
-    for (const char* name : kMenuActions) GridMenu_->addAction(NavigatorAction(QString::fromLatin1(name)));
+    // The menu has items of its own: hiding an item must not disable the navigator's action (a hidden
+    // action cannot be enabled again).
+    for (const char* name : kMenuActions) {
+        QAction* source = NavigatorAction(QString::fromLatin1(name));
+        QAction* item = GridMenu_->addAction(source->icon(), source->text());
+        item->setObjectName(QStringLiteral("mnu") + source->objectName().mid(2));
+        item->setShortcut(source->shortcut());
+        const QString actionName = source->objectName();
+        connect(item, &QAction::triggered, this, [this, actionName] { RunAction(actionName); });
+        MenuItems_[actionName] = item;
+    }
     connect(Grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         GridMenu_->popup(Grid_->viewport()->mapToGlobal(point));
     });
@@ -416,7 +426,7 @@ void TTableEditor::UpdateActions() {
     set("acDBadminCancel", open && !readOnly && pending, !readOnly);
     set("acDBadminRefresh", open && !readOnly, !readOnly);
     // The right-click menu shows only what can be done now (the navigator's buttons stay in place).
-    for (QAction* action : GridMenu_->actions()) action->setVisible(action->isEnabled());
+    for (const auto& [name, item] : MenuItems_) item->setVisible(NavigatorAction(name)->isEnabled());
 }
 
 void TTableEditor::RunAction(const QString& name) {
