@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTableView>
+#include <QTest>
 
 #include "admin/editors/dataset_model.h"
 #include "editor_fixture.h"
@@ -74,7 +76,9 @@ TEST_F(MarkEditorTest, OneMarkPerCategoryClassPeriodAndDay) {
 
     // Another period of the same day is another mark; a cleared date becomes today's.
     const int row = addMark(1, 10, 1, 4.5);
-    ASSERT_TRUE(SetCell(editor, row, "CreateDate", QVariant()));
+    editor.Grid()->setCurrentIndex(editor.Model().index(row, ColumnOf(editor, "CreateDate")));
+    QTest::keyClick(editor.Grid(), Qt::Key_Delete);
+    EXPECT_TRUE(Cell(editor, row, "CreateDate").toString().isEmpty());
     Press(editor, "acDBadminPost");
     EXPECT_EQ(Count("select count(*) from Mark where Period=1 and Score=4.5 and date(CreateDate)=date('now','localtime')"),
               1);

@@ -76,6 +76,27 @@ public:
     }
 };
 
+// The Delete key on a cell (not being typed into) empties it, the only way to clear a date or a number.
+class TClearCellOnDelete : public QObject {
+public:
+    TClearCellOnDelete(QTableView* grid) : QObject(grid), Grid_(grid) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {  // a cell being typed into has the keys itself
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QModelIndex index = Grid_->currentIndex();
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && index.isValid() &&
+                (index.flags() & Qt::ItemIsEditable)) {
+                Grid_->model()->setData(index, QVariant(), Qt::EditRole);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* Grid_;
+};
+
 }  // namespace
 
 const QStringList& TTableEditor::NavigatorActionNames() {
@@ -118,6 +139,7 @@ TTableEditor::TTableEditor(orvanta::TServiceState& state, const QString& caption
     Grid_->verticalHeader()->setMinimumWidth(24);
     Grid_->setAlternatingRowColors(false);
     Grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    Grid_->installEventFilter(new TClearCellOnDelete(Grid_));
     connect(Grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TTableEditor::OnCurrentChanged);
     connect(Grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) CellDoubleClicked(index.row(), index.column());
