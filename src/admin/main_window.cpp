@@ -26,6 +26,8 @@
 #include "admin/busy_work.h"
 #include "admin/console_icons.h"
 #include "admin/console_texts.h"
+#include "admin/editors/editor_factory.h"
+#include "admin/editors/table_editor.h"
 #include "admin/maintenance_commands.h"
 #include "admin/options_dialog.h"
 #include "admin/placeholder_page.h"
@@ -348,7 +350,32 @@ void TMainWindow::ShowHome() {
 void TMainWindow::ShowEditor(QAction* action) {
     QString caption = action->text();
     caption.remove(QChar(0x2295));  // the ⊕ of the bar marks editors with details
-    ShowInPanel(caption, PageFor(caption), false);
+    TTableEditor* editor = EditorFor(action->objectName());
+    if (!editor) {
+        ShowInPanel(caption, PageFor(caption), false);
+        return;
+    }
+    // Each visit shows what the database holds now.
+    editor->OpenData(false);
+    ShowInPanel(caption, editor, false);
+}
+
+TTableEditor* TMainWindow::EditorFor(const QString& actionName) {
+    auto found = Editors_.find(actionName);
+    if (found != Editors_.end()) return found->second;
+    TTableEditor* editor = CreateEditor(actionName, State_, nullptr);
+    if (!editor) return nullptr;
+    editor->setObjectName(actionName.mid(2).prepend(QStringLiteral("frm")));
+    Editors_[actionName] = editor;
+    connect(editor, &TTableEditor::Applied, this, &TMainWindow::ReloadAfterApply);
+    editor->ReloadLookups();
+    return editor;
+}
+
+void TMainWindow::ReloadAfterApply() {
+    // What the site and the other editors list comes from the database again, without a restart.
+    Host_.ReloadDomainLists();
+    for (const auto& [name, editor] : Editors_) editor->ReloadLookups();
 }
 
 std::function<void(int)> TMainWindow::ConnectionCountReporter() {

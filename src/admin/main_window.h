@@ -25,6 +25,7 @@ class QPushButton;
 namespace orvanta::console {
 
 class TMaintenanceCommands;
+class TTableEditor;
 class TTrayAnimation;
 
 // Thread-safety: a widget of the UI thread. Server threads reach it only through SetConnectionCount,
@@ -48,6 +49,8 @@ public:
     void SetConnectionCount(int count);
 
     QAction* Action(const QString& name) const;
+    // The editor of an admin action, made on first use (nullptr when this build has none).
+    TTableEditor* EditorFor(const QString& actionName);
     // Where 打开使用手册 finds the manual (base/app_folder.h FindManual); empty when there is none.
     std::function<std::filesystem::path()> ManualLocator;
     TTrayAnimation& Tray() { return *Tray_; }
@@ -77,11 +80,13 @@ private:
     void ShowOptions();
     void ShowHome();
     void ShowEditor(QAction* action);
+    void ReloadAfterApply();
 
     THost& Host_;
     TServiceState& State_;
     std::map<QString, QAction*> Actions_;
     std::map<QString, QWidget*> Pages_;
+    std::map<QString, TTableEditor*> Editors_;
     QToolBox* SideBars_ = nullptr;
     QToolBar* ToolBar_ = nullptr;
     QStackedWidget* Panel_ = nullptr;
