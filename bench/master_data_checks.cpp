@@ -54,7 +54,8 @@ void FillSchool(TDBOrvanta& database, long long count) {
         "Class(GradeID,NO,Name,Actived) select 10+(i-1)%3, i, '班级'||i, 1 from n");
     connection.Execute(
         "with recursive n(i) as (select 1 union all select i+1 from n where i<64) insert into "
-        "User(Username,Password,Name,UserType,CreateDate) select 'user'||i, '', '用户'||i, case when i=1 then 2 "
+        "User(Username,Password,Name,UserType,CreateDate) select 'user'||i, '', '用户'||i, case when i=1 "
+        "then 2 "
         "else 0 end, 2460000.5 from n");
     connection.Execute(
         "with recursive n(i) as (select 0 union all select i+1 from n where i<" + std::to_string(count - 1) +
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     }
     if (marks < 1000) marks = 1000;
 
-    const auto folder = std::filesystem::temp_directory_path() / ("orvanta-bench-checks-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvanta-bench-checks-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     int status = 0;
     try {
@@ -106,12 +108,13 @@ int main(int argc, char** argv) {
         const auto plainCount = [&](const std::string& sql) {
             return MedianMs(runs, [&] { (void)database.Connection().QueryInt64Locked(sql); });
         };
-        const auto line = [&](const char* what, const std::function<TRowVerdict()>& check, const std::string& plain,
-                              bool rejected) {
+        const auto line = [&](const char* what, const std::function<TRowVerdict()>& check,
+                              const std::string& plain, bool rejected) {
             TRowVerdict verdict;
             const double ms = MedianMs(runs, [&] { verdict = check(); });
             if (verdict.has_value() != rejected)
-                throw std::runtime_error(std::string(what) + ": unexpected verdict " + verdict.value_or("passes"));
+                throw std::runtime_error(std::string(what) + ": unexpected verdict " +
+                                         verdict.value_or("passes"));
             std::printf("%-44s %7.2f ms %11.2f ms\n", what, ms, plainCount(plain));
         };
 
@@ -119,30 +122,41 @@ int main(int argc, char** argv) {
         const TQueryValue markedDay = TQueryValue::Julian(2460000.5);
         const TQueryValue freeDay = TQueryValue::Julian(2460001.5);
         const auto mark = [&](const TQueryValue& day, long long period) {
-            TEditedRow row = RowOf({{"MarkID", TQueryValue::Integer(-1)}, {"CategoryID", TQueryValue::Integer(1)},
-                                    {"GradeID", TQueryValue::Integer(10)}, {"ClassID", TQueryValue::Integer(1)},
-                                    {"Period", TQueryValue::Integer(period)}, {"Score", TQueryValue::Real(3)},
+            TEditedRow row = RowOf({{"MarkID", TQueryValue::Integer(-1)},
+                                    {"CategoryID", TQueryValue::Integer(1)},
+                                    {"GradeID", TQueryValue::Integer(10)},
+                                    {"ClassID", TQueryValue::Integer(1)},
+                                    {"Period", TQueryValue::Integer(period)},
+                                    {"Score", TQueryValue::Real(3)},
                                     {"CreateDate", day}});
             return CheckMarkPost(database, lists, row, day);
         };
         // The day's marks of class 1, category 1: find a period it has.
         const long long period = database.Connection().QueryInt64Locked(
-            "select Period from Mark where CategoryID=1 and ClassID=1 and date(CreateDate)=date(2460000.5) limit 1");
+            "select Period from Mark where CategoryID=1 and ClassID=1 and date(CreateDate)=date(2460000.5) "
+            "limit 1");
         const std::string plainDuplicate =
             "select count(*) from Mark where MarkID<>-1 and CategoryID=1 and ClassID=1 and Period=" +
             std::to_string(period) + " and date(CreateDate)=date(\"2023-02-25\",\"localtime\");";
-        line("mark post, a new mark of the day", [&] { return mark(freeDay, period); }, plainDuplicate, false);
-        line("mark post, a second mark of the day", [&] { return mark(markedDay, period); }, plainDuplicate, true);
+        line(
+            "mark post, a new mark of the day", [&] { return mark(freeDay, period); }, plainDuplicate, false);
+        line(
+            "mark post, a second mark of the day", [&] { return mark(markedDay, period); }, plainDuplicate,
+            true);
 
         // usedValue/unusedValue: what the plain count compares the Mark column with.
         const auto remove = [&](const char* what, TRowVerdict (*check)(TDBOrvanta&, const TEditedRow&),
                                 const char* key, long long used, long long unused, const std::string& column,
                                 long long usedValue, long long unusedValue) {
             line((std::string(what) + " with marks").c_str(),
-                 [&] { return check(database, RowOf({{key, TQueryValue::Integer(used)}})); },
+                 [&] {
+                     return check(database, RowOf({{key, TQueryValue::Integer(used)}}));
+                 },
                  "select count(*) from Mark where " + column + "=" + std::to_string(usedValue), true);
             line((std::string(what) + " without marks").c_str(),
-                 [&] { return check(database, RowOf({{key, TQueryValue::Integer(unused)}})); },
+                 [&] {
+                     return check(database, RowOf({{key, TQueryValue::Integer(unused)}}));
+                 },
                  "select count(*) from Mark where " + column + "=" + std::to_string(unusedValue), false);
         };
         remove("class delete", CheckClassDelete, "ClassID", 1, 60, "ClassID", 1, 60);
@@ -153,9 +167,12 @@ int main(int argc, char** argv) {
             database.Connection().QueryInt64Locked("select min(ScoreStandardID) from ScoreStandard");
         remove("detail rule delete", CheckScoreStandardDelete, "ScoreStandardID", scoredRule, scoredRule + 1,
                "CategoryID", 1, 9);
-        line("grade delete with classes",
-             [&] { return CheckGradeDelete(database, RowOf({{"GradeID", TQueryValue::Integer(10)}})); },
-             "select count(*) from Class where GradeID=10", true);
+        line(
+            "grade delete with classes",
+            [&] {
+                return CheckGradeDelete(database, RowOf({{"GradeID", TQueryValue::Integer(10)}}));
+            },
+            "select count(*) from Class where GradeID=10", true);
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << std::endl;
         status = 1;

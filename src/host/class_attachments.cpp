@@ -15,7 +15,8 @@ bool IsAsciiLetterOrDigit(char c) {
 }
 
 bool IsPlainExtension(const std::string& extension) {
-    if (extension.size() < 2 || extension.size() > kMaxExtensionLength + 1 || extension[0] != '.') return false;
+    if (extension.size() < 2 || extension.size() > kMaxExtensionLength + 1 || extension[0] != '.')
+        return false;
     for (std::size_t i = 1; i < extension.size(); ++i)
         if (!IsAsciiLetterOrDigit(extension[i])) return false;
     return true;
@@ -23,7 +24,8 @@ bool IsPlainExtension(const std::string& extension) {
 
 bool IsPlainFileName(const std::string& name) {
     static const std::string kForbidden("/\\\0", 3);
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(kForbidden) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(kForbidden) == std::string::npos;
 }
 
 bool IsAttachmentOf(const std::string& name, const std::string& key) {

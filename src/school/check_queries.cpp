@@ -31,8 +31,8 @@ bool NameTakenByOther(TDBOrvanta& db, std::string_view table, std::string_view k
                       std::string_view nameColumn, const std::string& name, long long key) {
     static const std::string blanks = TrimmedBytes();
     const std::string column = QuoteIdentifier(std::string(nameColumn));
-    const std::string sql = "select count(*) from " + QuoteIdentifier(std::string(table)) + " where trim(" + column +
-                            ",?3)=?1 and " + QuoteIdentifier(std::string(keyColumn)) + "<>?2";
+    const std::string sql = "select count(*) from " + QuoteIdentifier(std::string(table)) + " where trim(" +
+                            column + ",?3)=?1 and " + QuoteIdentifier(std::string(keyColumn)) + "<>?2";
     return CountOrZero(db, sql, {TSqlParam(Trim(name)), SqlInt(key), TSqlParam(blanks)}) > 0;
 }
 

@@ -14,7 +14,8 @@ bool InSomeClassList(TDBOrvanta& db, long long classId) {
     TSQLite3DB& connection = db.Connection();
     try {
         TConnectionLockGuard lock(connection);
-        auto table = connection.Query("select ClassList from User where ClassList is not null and ClassList<>''");
+        auto table =
+            connection.Query("select ClassList from User where ClassList is not null and ClassList<>''");
         for (table->Rewind(); !table->AtEnd(); table->MoveNext()) {
             const TIntList classes(table->ReadTextOrEmpty(0), false);
             for (int item : classes.Items())

@@ -44,10 +44,13 @@ long long TEditedRow::Integer(std::string_view field) const { return Value(field
 bool TEditedRow::IsEmpty(std::string_view field) const {
     const TQueryValue& value = Value(field);
     switch (value.Kind()) {
-        case TValueKind::Null: return true;
+        case TValueKind::Null:
+            return true;
         case TValueKind::Text:
-        case TValueKind::Blob: return Trim(value.Bytes()).empty();
-        default: return false;
+        case TValueKind::Blob:
+            return Trim(value.Bytes()).empty();
+        default:
+            return false;
     }
 }
 

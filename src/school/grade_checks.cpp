@@ -23,7 +23,8 @@ TRowVerdict CheckGradePost(TDBOrvanta& db, const TDomainLists& lists, const TEdi
         return "序号不能大于学制年限【" + std::to_string(schoolSystem->Years) + "】。";
     // Years is an int, so the place fits one too; a key outside int can be no grade of the list.
     const int gradeId = key >= INT_MIN && key <= INT_MAX ? static_cast<int>(key) : 0;
-    if (lists.Grades.Get()->SlotTakenByOther(schoolSystem->SchoolSystemID, static_cast<int>(viewIndex), gradeId))
+    if (lists.Grades.Get()->SlotTakenByOther(schoolSystem->SchoolSystemID, static_cast<int>(viewIndex),
+                                             gradeId))
         return "序号已经存在。";
     return std::nullopt;
 }

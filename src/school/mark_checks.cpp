@@ -11,7 +11,9 @@ namespace orvanta {
 namespace {
 
 // Empty, or no key at all: the drop-down was never set.
-bool NotChosen(const TEditedRow& row, std::string_view field) { return row.IsEmpty(field) || row.Integer(field) < 1; }
+bool NotChosen(const TEditedRow& row, std::string_view field) {
+    return row.IsEmpty(field) || row.Integer(field) < 1;
+}
 
 // The day's index range goes a quarter of a day beyond the day each side (the engine's date() rounds
 // to the millisecond); the date() test keeps exactly the marks of the day.
@@ -31,19 +33,21 @@ bool HasOtherMarkThatDay(TDBOrvanta& db, const TEditedRow& row) {
         day = julian;
     }
     const double midnight = static_cast<double>(dayNumber) - 0.5;
-    return CountOrZero(db,
-                       "select count(*) from Mark where MarkID<>?1 and CategoryID=?2 and ClassID=?3 and Period=?4 "
-                       "and CreateDate>=?5 and CreateDate<?6 and date(CreateDate)=date(?7)",
-                       {SqlInt(row.Integer("MarkID")), SqlInt(row.Integer("CategoryID")),
-                        SqlInt(row.Integer("ClassID")), SqlInt(row.Integer("Period")),
-                        TSqlParam(midnight - kRangeSlack), TSqlParam(midnight + 1 + kRangeSlack), day}) > 0;
+    return CountOrZero(
+               db,
+               "select count(*) from Mark where MarkID<>?1 and CategoryID=?2 and ClassID=?3 and Period=?4 "
+               "and CreateDate>=?5 and CreateDate<?6 and date(CreateDate)=date(?7)",
+               {SqlInt(row.Integer("MarkID")), SqlInt(row.Integer("CategoryID")),
+                SqlInt(row.Integer("ClassID")), SqlInt(row.Integer("Period")),
+                TSqlParam(midnight - kRangeSlack), TSqlParam(midnight + 1 + kRangeSlack), day}) > 0;
 }
 
 bool ScoreAllowed(const TDomainLists& lists, const TEditedRow& row) {
     const std::optional<long long> score = MarkScoreForCheck(row.Value("Score").AsDouble());
     const long long categoryId = row.Integer("CategoryID");
     if (!score || categoryId > INT_MAX) return false;
-    return IsScoreAllowed(*lists.Categories.Get(), *lists.ScoreSchemes.Get(), static_cast<int>(categoryId), *score);
+    return IsScoreAllowed(*lists.Categories.Get(), *lists.ScoreSchemes.Get(), static_cast<int>(categoryId),
+                          *score);
 }
 
 }  // namespace
@@ -60,7 +64,8 @@ std::optional<long long> MarkScoreForCheck(double score) {
     return static_cast<long long>(nearest);
 }
 
-TRowVerdict CheckMarkPost(TDBOrvanta& db, const TDomainLists& lists, TEditedRow& row, const TQueryValue& now) {
+TRowVerdict CheckMarkPost(TDBOrvanta& db, const TDomainLists& lists, TEditedRow& row,
+                          const TQueryValue& now) {
     if (row.IsEmpty("CreateDate")) row.Set("CreateDate", now);
 
     if (NotChosen(row, "CategoryID")) return "请选择评分项目。";

@@ -19,11 +19,13 @@ TRowVerdict CheckScoreSchemePost(TDBOrvanta& /*db*/, TEditedRow& row) {
     if (max % step != 0) return "最大值必须被步长整除。";
     if (!row.IsEmpty("Tag")) {
         // Max - Min in unsigned arithmetic: exact for Min <= Max over the whole 64-bit range.
-        const unsigned long long span = static_cast<unsigned long long>(max) - static_cast<unsigned long long>(min);
+        const unsigned long long span =
+            static_cast<unsigned long long>(max) - static_cast<unsigned long long>(min);
         const unsigned long long steps = span / static_cast<unsigned long long>(step);
         const std::size_t labels = SplitByChar(row.Text("Tag"), kListSeparator).size();  // at least 1
         if (labels == 0 || labels - 1 != steps)
-            return "标签数不等于" + (steps < ULLONG_MAX ? std::to_string(steps + 1) : "18446744073709551616") + "。";
+            return "标签数不等于" +
+                   (steps < ULLONG_MAX ? std::to_string(steps + 1) : "18446744073709551616") + "。";
     }
     return std::nullopt;
 }

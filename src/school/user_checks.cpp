@@ -34,8 +34,8 @@ TRowVerdict CheckUserPost(TDBOrvanta& db, const TEditedRow& row) {
     if (userName.empty()) return "用户名不能为空。";
     if (!IsStoredName(db, key, userName)) {
         if (!IsUserNameText(userName))
-            return "用户名须为" + std::to_string(kMinUserNameLength) + "到" + std::to_string(kMaxUserNameLength) +
-                   "个字符，只能使用英文字母、数字、汉字和“.”“_”“-”。";
+            return "用户名须为" + std::to_string(kMinUserNameLength) + "到" +
+                   std::to_string(kMaxUserNameLength) + "个字符，只能使用英文字母、数字、汉字和“.”“_”“-”。";
         if (IsReservedUserName(userName)) return "该用户名为系统保留名称，不能使用。";
     }
     if (CountOrZero(db, "select count(*) from User where Username=?1 and UserID<>?2",

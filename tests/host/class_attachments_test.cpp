@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -71,8 +72,8 @@ TEST(ClassAttachments, RemovalTakesTheClassFilesAndNothingElse) {
 
     RemoveClassAttachments(folder, 12);
 
-    EXPECT_EQ(Names(folder), (std::set<std::string>{"123.jpg", "112.jpg", "12x.jpg", "x12.jpg", "12_old.jpg", "13.jpg",
-                                                    ".12.jpg", "12.d", "12.png", "12.lnk"}));
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"123.jpg", "112.jpg", "12x.jpg", "x12.jpg", "12_old.jpg",
+                                                    "13.jpg", ".12.jpg", "12.d", "12.png", "12.lnk"}));
     EXPECT_TRUE(fs::exists(folder / "12.d" / "12.jpg"));
     EXPECT_EQ(test::ReadFile(dir / "outside.txt"), "keep");
     EXPECT_EQ(test::ReadFile(dir / "elsewhere" / "12.jpg"), "keep");

@@ -12,7 +12,9 @@ namespace orvanta::test {
 
 inline TQueryValue Int(long long value) { return TQueryValue::Integer(value); }
 inline TQueryValue Txt(std::string value) { return TQueryValue::Text(std::move(value)); }
-inline TQueryValue Day(int year, unsigned month, unsigned day) { return TQueryValue::Date(TDate(year, month, day)); }
+inline TQueryValue Day(int year, unsigned month, unsigned day) {
+    return TQueryValue::Date(TDate(year, month, day));
+}
 inline const TQueryValue kNull{};
 
 inline TEditedRow Row(std::initializer_list<std::pair<const char*, TQueryValue>> fields) {

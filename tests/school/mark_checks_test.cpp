@@ -30,10 +30,13 @@ protected:
     MarkChecks() {
         Class7 = School.AddClass(kGrade7, 1, "初一(1)班");
         Class10 = School.AddClass(kGrade10, 1, "高一(1)班");
-        EvenCategory = School.AddCategory("两分制", School.AddScheme("0-10步长2", 0, 0, 10, 2), 8, false, false, true);
-        OddCategory = School.AddCategory("奇数段", School.AddScheme("1-9步长2", 0, 1, 9, 2), 9, false, true, true);
+        EvenCategory =
+            School.AddCategory("两分制", School.AddScheme("0-10步长2", 0, 0, 10, 2), 8, false, false, true);
+        OddCategory =
+            School.AddCategory("奇数段", School.AddScheme("1-9步长2", 0, 1, 9, 2), 9, false, true, true);
         School.ReloadLists();
-        Stored = AddMark(EvenCategory, kGrade7, Class7, 0, 4, TQueryValue::DateTime(TDate(2024, 3, 5), 9, 30, 0));
+        Stored =
+            AddMark(EvenCategory, kGrade7, Class7, 0, 4, TQueryValue::DateTime(TDate(2024, 3, 5), 9, 30, 0));
     }
 
     // A mark as the editor stores it: the day as the Julian number of its cell.
@@ -46,7 +49,8 @@ protected:
         return static_cast<int>(School.QueryInt("select max(MarkID) from Mark"));
     }
 
-    // A new whole-day mark of the even category for the class of 初一 on 2024-03-06 that passes; cases change it.
+    // A new whole-day mark of the even category for the class of 初一 on 2024-03-06 that passes; cases change
+    // it.
     TEditedRow Mark(std::initializer_list<std::pair<const char*, TQueryValue>> changes) const {
         TEditedRow row = test::Row({{"MarkID", Int(-1)},
                                     {"CategoryID", Int(EvenCategory)},
@@ -64,7 +68,8 @@ protected:
     }
 
     TRowVerdict Check(TEditedRow row) {
-        return CheckMarkPost(School.Main(), School.State().Lists, row, TQueryValue::DateTime(TDate(2024, 3, 7), 8, 0, 0));
+        return CheckMarkPost(School.Main(), School.State().Lists, row,
+                             TQueryValue::DateTime(TDate(2024, 3, 7), 8, 0, 0));
     }
 
     test::TSchoolFixture School;
@@ -94,10 +99,11 @@ TEST_F(MarkChecks, Post) {
          Mark({{"CreateDate", TQueryValue::DateTime(TDate(2024, 3, 5), 23, 59, 59)}}), "评分数据已经存在。"},
         {"a second mark with the day as text", Mark({{"CreateDate", Txt("2024-3-5")}}), "评分数据已经存在。"},
         {"a mark stored under the class's former grade counts",
-         Mark({{"CreateDate", sameDay}, {"GradeID", Int(kGrade10)}, {"ClassID", Int(Class10)}}), "评分数据已经存在。"},
+         Mark({{"CreateDate", sameDay}, {"GradeID", Int(kGrade10)}, {"ClassID", Int(Class10)}}),
+         "评分数据已经存在。"},
         {"another period of the day", Mark({{"CreateDate", sameDay}, {"Period", Int(1)}}), nullptr},
-        {"another category of the day", Mark({{"CreateDate", sameDay}, {"CategoryID", Int(OddCategory)}, {"Score", Int(4)}}),
-         nullptr},
+        {"another category of the day",
+         Mark({{"CreateDate", sameDay}, {"CategoryID", Int(OddCategory)}, {"Score", Int(4)}}), nullptr},
         {"the stored mark itself", Mark({{"MarkID", Int(Stored)}, {"CreateDate", sameDay}}), nullptr},
         {"a date that is no day", Mark({{"CreateDate", Txt("昨天")}}), "评分日期有误。"},
         {"score 4 of 0..10 by 2", Mark({{"Score", Int(4)}}), nullptr},
@@ -108,11 +114,12 @@ TEST_F(MarkChecks, Post) {
         {"score 5.5 counts as 6", Mark({{"Score", TQueryValue::Real(5.5)}}), nullptr},
         {"score 6.5 counts as 6", Mark({{"Score", Txt("6.5")}}), nullptr},
         {"score 5.4 counts as 5", Mark({{"Score", TQueryValue::Real(5.4)}}), "分数不符合评分标准。"},
-        {"score 3 of 1..9 by 2: no multiple of 2", Mark({{"CategoryID", Int(OddCategory)}, {"Score", Int(3)}}),
-         "分数不符合评分标准。"},
+        {"score 3 of 1..9 by 2: no multiple of 2",
+         Mark({{"CategoryID", Int(OddCategory)}, {"Score", Int(3)}}), "分数不符合评分标准。"},
         {"score 4 of 1..9 by 2", Mark({{"CategoryID", Int(OddCategory)}, {"Score", Int(4)}}), nullptr},
         {"a category missing from the lists", Mark({{"CategoryID", Int(unlisted)}}), "分数不符合评分标准。"},
-        {"a score that is no number", Mark({{"Score", TQueryValue::Real(std::nan(""))}}), "分数不符合评分标准。"},
+        {"a score that is no number", Mark({{"Score", TQueryValue::Real(std::nan(""))}}),
+         "分数不符合评分标准。"},
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(Check(c.Row)), Expected(c.Message)) << c.What;
 }

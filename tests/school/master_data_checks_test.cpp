@@ -27,14 +27,14 @@ using test::Shown;
 using test::Txt;
 
 // The seed rows of a new school file.
-constexpr int kPrimary = 2;     // 小学, 6 years, grades 一年级 ... 六年级
-constexpr int kJunior = 3;      // 初中, 3 years, grades 初一 ... 初三
-constexpr int kUniversity = 5;  // 大学, 4 years, no grades
-constexpr int kGrade7 = 10;     // 初一 (初中, 1)
-constexpr int kGrade8 = 11;     // 初二 (初中, 2)
-constexpr int kGrade10 = 13;    // 高一
-constexpr int kStarScheme = 3;  // 星级 1..5, used by every seed category
-constexpr int kPlainScheme = 1; // 整数 0..100, used by nothing
+constexpr int kPrimary = 2;      // 小学, 6 years, grades 一年级 ... 六年级
+constexpr int kJunior = 3;       // 初中, 3 years, grades 初一 ... 初三
+constexpr int kUniversity = 5;   // 大学, 4 years, no grades
+constexpr int kGrade7 = 10;      // 初一 (初中, 1)
+constexpr int kGrade8 = 11;      // 初二 (初中, 2)
+constexpr int kGrade10 = 13;     // 高一
+constexpr int kStarScheme = 3;   // 星级 1..5, used by every seed category
+constexpr int kPlainScheme = 1;  // 整数 0..100, used by nothing
 
 struct TCase {
     const char* What;
@@ -54,27 +54,31 @@ TEST_F(MasterDataChecks, SchoolSystemPost) {
     School.Execute("insert into SchoolSystem(Name,Years,ViewIndex) values(' 技校 ',3,6)");
     School.Execute("insert into SchoolSystem(Name,Years,ViewIndex) values('a\"b''c',2,7)");
     const TCase cases[] = {
-        {"a new school system", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("职高")}, {"Years", Int(3)}}), nullptr},
+        {"a new school system", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("职高")}, {"Years", Int(3)}}),
+         nullptr},
         {"no name", Row({{"SchoolSystemID", Int(-1)}, {"Years", Int(3)}}), "学制名称不能为空。"},
         {"a name of blanks", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt(" \t ")}, {"Years", Int(3)}}),
          "学制名称不能为空。"},
-        {"the default of 0 years", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("职高")}, {"Years", Int(0)}}),
-         "学制年限必须大于0。"},
+        {"the default of 0 years",
+         Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("职高")}, {"Years", Int(0)}}), "学制年限必须大于0。"},
         {"years left empty", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("职高")}, {"Years", kNull}}),
          "学制年限必须大于0。"},
-        {"another row's name, blanks around", Row({{"SchoolSystemID", Int(-2)}, {"Name", Txt(" 小学 ")}, {"Years", Int(6)}}),
+        {"another row's name, blanks around",
+         Row({{"SchoolSystemID", Int(-2)}, {"Name", Txt(" 小学 ")}, {"Years", Int(6)}}),
          "学制名称已经存在。"},
-        {"a stored name with blanks around", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("技校")}, {"Years", Int(3)}}),
-         "学制名称已经存在。"},
+        {"a stored name with blanks around",
+         Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("技校")}, {"Years", Int(3)}}), "学制名称已经存在。"},
         {"a row without its key", Row({{"Name", Txt("初中")}, {"Years", Int(3)}}), "学制名称已经存在。"},
-        {"a stored row keeps its own name", Row({{"schoolsystemid", Int(kPrimary)}, {"NAME", Txt("小学")}, {"years", Int(5)}}),
-         nullptr},
-        {"a stored row takes another's name", Row({{"SchoolSystemID", Int(kJunior)}, {"Name", Txt("小学")}, {"Years", Int(3)}}),
+        {"a stored row keeps its own name",
+         Row({{"schoolsystemid", Int(kPrimary)}, {"NAME", Txt("小学")}, {"years", Int(5)}}), nullptr},
+        {"a stored row takes another's name",
+         Row({{"SchoolSystemID", Int(kJunior)}, {"Name", Txt("小学")}, {"Years", Int(3)}}),
          "学制名称已经存在。"},
-        {"quotes are plain text", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("a\"b'c")}, {"Years", Int(2)}}),
+        {"quotes are plain text",
+         Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("a\"b'c")}, {"Years", Int(2)}}),
          "学制名称已经存在。"},
-        {"a quote that closes nothing", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("x' or '1'='1")}, {"Years", Int(2)}}),
-         nullptr},
+        {"a quote that closes nothing",
+         Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("x' or '1'='1")}, {"Years", Int(2)}}), nullptr},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Shown(CheckSchoolSystemPost(Db(), c.Row)), Expected(c.Message)) << c.What;
@@ -84,7 +88,8 @@ TEST_F(MasterDataChecks, SchoolSystemDelete) {
     const int classId = School.AddClass(kGrade7, 1, "初一(1)班");
     School.AddMark(1, kGrade7, classId, 0, 4, "2024-03-05");
     const TCase cases[] = {
-        {"a school system with grades", Row({{"SchoolSystemID", Int(kPrimary)}}), "该学制与年级数据存在关联。"},
+        {"a school system with grades", Row({{"SchoolSystemID", Int(kPrimary)}}),
+         "该学制与年级数据存在关联。"},
         {"one without grades, marks elsewhere", Row({{"SchoolSystemID", Int(kUniversity)}}), nullptr},
         {"a row never stored", Row({{"SchoolSystemID", Int(-1)}, {"Name", Txt("职高")}}), nullptr},
         {"a row without its key", Row({{"Name", Txt("小学")}}), nullptr},
@@ -98,7 +103,10 @@ TEST_F(MasterDataChecks, GradePost) {
     School.Execute("insert into SchoolSystem(Name,Years,ViewIndex) values('职高',3,6)");
     const long long unlisted = School.QueryInt("select max(SchoolSystemID) from SchoolSystem");
     const auto grade = [](long long key, const char* name, long long system, const TQueryValue& viewIndex) {
-        return Row({{"GradeID", Int(key)}, {"Name", Txt(name)}, {"SchoolSystemID", Int(system)}, {"ViewIndex", viewIndex},
+        return Row({{"GradeID", Int(key)},
+                    {"Name", Txt(name)},
+                    {"SchoolSystemID", Int(system)},
+                    {"ViewIndex", viewIndex},
                     {"Visibled", Int(1)}});
     };
     const TCase cases[] = {
@@ -106,7 +114,8 @@ TEST_F(MasterDataChecks, GradePost) {
         {"no name", Row({{"GradeID", Int(-1)}, {"SchoolSystemID", Int(kUniversity)}, {"ViewIndex", Int(1)}}),
          "年级名称不能为空。"},
         {"another grade's name", grade(-1, " 初一 ", kUniversity, Int(1)), "年级名称已经存在。"},
-        {"a name taken in another school system", grade(-1, "一年级", kUniversity, Int(1)), "年级名称已经存在。"},
+        {"a name taken in another school system", grade(-1, "一年级", kUniversity, Int(1)),
+         "年级名称已经存在。"},
         {"a stored grade keeps its name and place", grade(kGrade7, "初一", kJunior, Int(1)), nullptr},
         {"no school system", grade(-1, "大一", 0, Int(1)), "请选择学制。"},
         {"school system left empty",
@@ -117,10 +126,12 @@ TEST_F(MasterDataChecks, GradePost) {
         {"place 0", grade(-1, "大一", kUniversity, Int(0)), "序号必须大于0。"},
         {"place left empty", grade(-1, "大一", kUniversity, kNull), "序号必须大于0。"},
         {"the last year's place", grade(-1, "大四", kUniversity, Int(4)), nullptr},
-        {"a place after the last year", grade(-1, "大五", kUniversity, Int(5)), "序号不能大于学制年限【4】。"},
+        {"a place after the last year", grade(-1, "大五", kUniversity, Int(5)),
+         "序号不能大于学制年限【4】。"},
         {"a six-year system", grade(-1, "七年级", kPrimary, Int(7)), "序号不能大于学制年限【6】。"},
         {"another grade's place", grade(-1, "初二甲", kJunior, Int(2)), "序号已经存在。"},
-        {"a stored grade moved onto another's place", grade(kGrade8, "初二", kJunior, Int(1)), "序号已经存在。"},
+        {"a stored grade moved onto another's place", grade(kGrade8, "初二", kJunior, Int(1)),
+         "序号已经存在。"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Shown(CheckGradePost(Db(), Lists(), c.Row)), Expected(c.Message)) << c.What;
@@ -136,18 +147,24 @@ TEST_F(MasterDataChecks, GradeDelete) {
         {"a grade without either", Row({{"GradeID", Int(kGrade8)}}), nullptr},
         {"a row never stored", Row({{"GradeID", Int(-1)}}), nullptr},
     };
-    for (const TCase& c : cases) EXPECT_EQ(Shown(CheckGradeDelete(Db(), c.Row)), Expected(c.Message)) << c.What;
+    for (const TCase& c : cases)
+        EXPECT_EQ(Shown(CheckGradeDelete(Db(), c.Row)), Expected(c.Message)) << c.What;
 }
 
 TEST_F(MasterDataChecks, ClassPost) {
     const int first = School.AddClass(kGrade7, 1, "初一(1)班");
     const auto cls = [](long long key, const TQueryValue& name, long long gradeId, const TQueryValue& no) {
-        return Row({{"ClassID", Int(key)}, {"Name", name}, {"GradeID", Int(gradeId)}, {"NO", no}, {"Actived", Int(1)}});
+        return Row({{"ClassID", Int(key)},
+                    {"Name", name},
+                    {"GradeID", Int(gradeId)},
+                    {"NO", no},
+                    {"Actived", Int(1)}});
     };
     const TCase cases[] = {
         {"a new class", cls(-1, Txt("初一(2)班"), kGrade7, Int(2)), nullptr},
         {"no name", cls(-1, kNull, kGrade7, Int(2)), "班级名称不能为空。"},
-        {"another class's name in another grade", cls(-1, Txt("初一(1)班 "), kGrade10, Int(1)), "班级名称已经存在。"},
+        {"another class's name in another grade", cls(-1, Txt("初一(1)班 "), kGrade10, Int(1)),
+         "班级名称已经存在。"},
         {"a stored class keeps its name", cls(first, Txt("初一(1)班"), kGrade7, Int(1)), nullptr},
         {"no grade", cls(-1, Txt("初一(2)班"), 0, Int(2)), "请选择年级。"},
         {"class number 0", cls(-1, Txt("初一(2)班"), kGrade7, Int(0)), "班号不能为空。"},
@@ -165,8 +182,8 @@ TEST_F(MasterDataChecks, ClassDeleteReadsClassListsItemByItem) {
         const char* ClassList;
         bool Linked;
     } cases[] = {
-        {"5", true},      {"3`5`7", true}, {"5`", true},        {"x`5", true},
-        {"15`51`55", false}, {"", false},  {"`", false},        {"-5", false},
+        {"5", true},         {"3`5`7", true}, {"5`", true}, {"x`5", true},
+        {"15`51`55", false}, {"", false},     {"`", false}, {"-5", false},
     };
     for (const TListCase& c : cases) {
         School.Main().Connection().Execute("update User set ClassList=? where UserID=?",
@@ -191,14 +208,21 @@ TEST_F(MasterDataChecks, ClassDelete) {
         {"a class without either", Row({{"ClassID", Int(free)}}), nullptr},
         {"a row never stored", Row({{"ClassID", Int(-3)}}), nullptr},
     };
-    for (const TCase& c : cases) EXPECT_EQ(Shown(CheckClassDelete(Db(), c.Row)), Expected(c.Message)) << c.What;
+    for (const TCase& c : cases)
+        EXPECT_EQ(Shown(CheckClassDelete(Db(), c.Row)), Expected(c.Message)) << c.What;
 }
 
 TEST_F(MasterDataChecks, ScoreSchemePost) {
     const auto scheme = [](const TQueryValue& name, long long min, long long max, const TQueryValue& step,
                            const TQueryValue& tag) {
-        return Row({{"ScoreSchemeID", Int(-1)}, {"Name", name}, {"ControlType", Int(0)}, {"Min", Int(min)},
-                    {"Max", Int(max)}, {"Step", step}, {"Tag", tag}, {"Note", kNull}});
+        return Row({{"ScoreSchemeID", Int(-1)},
+                    {"Name", name},
+                    {"ControlType", Int(0)},
+                    {"Min", Int(min)},
+                    {"Max", Int(max)},
+                    {"Step", step},
+                    {"Tag", tag},
+                    {"Note", kNull}});
     };
     const TQueryValue name = Txt("新方案");
     const TCase cases[] = {
@@ -210,16 +234,18 @@ TEST_F(MasterDataChecks, ScoreSchemePost) {
         {"two labels for a one-score range", scheme(name, 3, 3, Int(1), Txt("A`B")), "标签数不等于1。"},
         {"a step above max", scheme(name, 0, 5, Int(10), kNull), "步长不能大于最大值。"},
         {"step 0 is step 1", scheme(name, 0, 5, Int(0), kNull), nullptr},
-        {"step 0 over a range up to 0 is judged as step 1", scheme(name, 0, 0, Int(0), kNull), "步长不能大于最大值。"},
+        {"step 0 over a range up to 0 is judged as step 1", scheme(name, 0, 0, Int(0), kNull),
+         "步长不能大于最大值。"},
         {"max no multiple of the step", scheme(name, 0, 10, Int(3), kNull), "最大值必须被步长整除。"},
         {"(6 - 2) / 2 + 1 labels", scheme(name, 2, 6, Int(2), Txt("差`中`好")), nullptr},
         {"one label short", scheme(name, 2, 6, Int(2), Txt("差`好")), "标签数不等于3。"},
-        {"max must be a multiple of the step whatever the labels", scheme(name, 1, 5, Int(2), Txt("差`中`好")),
-         "最大值必须被步长整除。"},
+        {"max must be a multiple of the step whatever the labels",
+         scheme(name, 1, 5, Int(2), Txt("差`中`好")), "最大值必须被步长整除。"},
         {"0 to 4 by 1 with four labels", scheme(name, 0, 4, Int(1), Txt("a`b`c`d")), "标签数不等于5。"},
         {"empty labels count", scheme(name, 0, 4, Int(1), Txt("a``c`d`")), nullptr},
         {"a tag of blanks is no tag", scheme(name, 0, 4, Int(1), Txt("   ")), nullptr},
-        {"the widest range", scheme(name, LLONG_MIN, LLONG_MAX, Int(1), Txt("a")), "标签数不等于18446744073709551616。"},
+        {"the widest range", scheme(name, LLONG_MIN, LLONG_MAX, Int(1), Txt("a")),
+         "标签数不等于18446744073709551616。"},
     };
     for (const TCase& c : cases) {
         TEditedRow row = c.Row;
@@ -250,8 +276,10 @@ TEST_F(MasterDataChecks, ScoreSchemeDelete) {
     const int ruleScheme = School.AddScheme("细则方案", 0, 0, 10, 1);
     School.AddStandard(1, ruleScheme, "地面干净", 1);
     const TCase cases[] = {
-        {"a scheme categories use", Row({{"ScoreSchemeID", Int(kStarScheme)}}), "该评分标准与评分项目数据存在关联。"},
-        {"a scheme only a detail rule uses", Row({{"ScoreSchemeID", Int(ruleScheme)}}), "该评分标准与评分细则数据存在关联。"},
+        {"a scheme categories use", Row({{"ScoreSchemeID", Int(kStarScheme)}}),
+         "该评分标准与评分项目数据存在关联。"},
+        {"a scheme only a detail rule uses", Row({{"ScoreSchemeID", Int(ruleScheme)}}),
+         "该评分标准与评分细则数据存在关联。"},
         {"a scheme nothing uses", Row({{"ScoreSchemeID", Int(kPlainScheme)}}), nullptr},
         {"a row never stored", Row({{"ScoreSchemeID", Int(-1)}}), nullptr},
     };
@@ -261,8 +289,13 @@ TEST_F(MasterDataChecks, ScoreSchemeDelete) {
 
 TEST_F(MasterDataChecks, CategoryPostAndDelete) {
     const auto category = [](long long key, const TQueryValue& name, const TQueryValue& scheme) {
-        return Row({{"CategoryID", Int(key)}, {"Name", name}, {"ScoreSchemeID", scheme}, {"ViewIndex", Int(8)},
-                    {"Detailed", Int(1)}, {"Optional", Int(0)}, {"Visibled", Int(1)}});
+        return Row({{"CategoryID", Int(key)},
+                    {"Name", name},
+                    {"ScoreSchemeID", scheme},
+                    {"ViewIndex", Int(8)},
+                    {"Detailed", Int(1)},
+                    {"Optional", Int(0)},
+                    {"Visibled", Int(1)}});
     };
     const TCase posts[] = {
         {"a new category", category(-1, Txt("仪容"), Int(kStarScheme)), nullptr},
@@ -271,7 +304,8 @@ TEST_F(MasterDataChecks, CategoryPostAndDelete) {
         {"no scheme", category(-1, Txt("仪容"), Int(0)), "请选择评分标准。"},
         {"scheme left empty", category(-1, Txt("仪容"), kNull), "请选择评分标准。"},
     };
-    for (const TCase& c : posts) EXPECT_EQ(Shown(CheckCategoryPost(Db(), c.Row)), Expected(c.Message)) << c.What;
+    for (const TCase& c : posts)
+        EXPECT_EQ(Shown(CheckCategoryPost(Db(), c.Row)), Expected(c.Message)) << c.What;
 
     const int classId = School.AddClass(kGrade7, 1, "初一(1)班");
     School.AddMark(1, kGrade7, classId, 0, 4, "2024-03-05");
@@ -289,8 +323,11 @@ TEST_F(MasterDataChecks, CategoryPostAndDelete) {
 
 TEST_F(MasterDataChecks, ScoreStandardPostAndDelete) {
     const auto rule = [](long long key, long long category, long long scheme, const TQueryValue& note) {
-        return Row({{"ScoreStandardID", Int(key)}, {"CategoryID", Int(category)}, {"ScoreSchemeID", Int(scheme)},
-                    {"Note", note}, {"ViewIndex", Int(1)}});
+        return Row({{"ScoreStandardID", Int(key)},
+                    {"CategoryID", Int(category)},
+                    {"ScoreSchemeID", Int(scheme)},
+                    {"Note", note},
+                    {"ViewIndex", Int(1)}});
     };
     const TCase posts[] = {
         {"a new rule", rule(-1, 1, kStarScheme, Txt("地面干净")), nullptr},
@@ -310,7 +347,8 @@ TEST_F(MasterDataChecks, ScoreStandardPostAndDelete) {
     const TCase deletes[] = {
         {"a rule of a category with marks", rule(scoredRule, 1, kStarScheme, Txt("地面干净")), kScored},
         {"a rule of a category without marks", rule(quietRule, 2, kStarScheme, Txt("动作规范")), nullptr},
-        {"the stored category decides when the cell was changed", rule(scoredRule, 2, kStarScheme, Txt("x")), kScored},
+        {"the stored category decides when the cell was changed", rule(scoredRule, 2, kStarScheme, Txt("x")),
+         kScored},
         {"the cell's category counts too", rule(quietRule, 1, kStarScheme, Txt("x")), kScored},
         {"a row never stored", rule(-1, 1, kStarScheme, Txt("x")), nullptr},
     };
@@ -328,8 +366,11 @@ TEST_F(MasterDataChecks, AReferenceCheckThatCannotAskLetsTheDeleteThrough) {
 }
 
 TEST(EditedRow, FieldsByNameAndTheirReadings) {
-    TEditedRow row = test::Row({{"Name", Txt("  初一 ")}, {"Years", Txt(" 3")}, {"Note", Txt(" \t")},
-                                {"Gone", kNull}, {"Picture", TQueryValue::Blob("")}});
+    TEditedRow row = test::Row({{"Name", Txt("  初一 ")},
+                                {"Years", Txt(" 3")},
+                                {"Note", Txt(" \t")},
+                                {"Gone", kNull},
+                                {"Picture", TQueryValue::Blob("")}});
     EXPECT_EQ(row.Text("NAME"), "初一");
     EXPECT_EQ(row.Integer("years"), 3);
     EXPECT_TRUE(row.Value("Missing").IsNull());
@@ -367,8 +408,7 @@ TEST(EditedRow, DayOfADateCell) {
         {"a negative number", Int(-7), std::nullopt},
         {"beyond the year 9999", TQueryValue::Real(1e300), std::nullopt},
     };
-    for (const TDayCase& c : cases)
-        EXPECT_EQ(test::Row({{"D", c.Value}}).Day("D"), c.Day) << c.What;
+    for (const TDayCase& c : cases) EXPECT_EQ(test::Row({{"D", c.Value}}).Day("D"), c.Day) << c.What;
 }
 
 }  // namespace

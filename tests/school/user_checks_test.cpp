@@ -29,9 +29,14 @@ protected:
     }
 
     // A user row as the editor holds it; cases change it.
-    static TEditedRow User(long long key, const TQueryValue& userName, const TQueryValue& name, const TQueryValue& type) {
-        return test::Row({{"UserID", Int(key)}, {"KeyWord", kNull}, {"UserType", type}, {"Username", userName},
-                          {"Name", name}, {"Duty", kNull}});
+    static TEditedRow User(long long key, const TQueryValue& userName, const TQueryValue& name,
+                           const TQueryValue& type) {
+        return test::Row({{"UserID", Int(key)},
+                          {"KeyWord", kNull},
+                          {"UserType", type},
+                          {"Username", userName},
+                          {"Name", name},
+                          {"Duty", kNull}});
     }
 
     TDBOrvanta& Db() { return School.Main(); }
@@ -52,27 +57,37 @@ TEST_F(UserChecks, Post) {
         const char* Message;
     } cases[] = {
         {"a new teacher", User(-1, Txt("li.ming"), Txt("李明"), Int(kTeacher)), nullptr},
-        {"a new student with a Chinese user name", User(-1, Txt("学生_01"), Txt("张三"), Int(kStudent)), nullptr},
+        {"a new student with a Chinese user name", User(-1, Txt("学生_01"), Txt("张三"), Int(kStudent)),
+         nullptr},
         {"no user name", User(-1, Txt("  "), Txt("李明"), Int(kTeacher)), "用户名不能为空。"},
         {"user name left empty", User(-1, kNull, Txt("李明"), Int(kTeacher)), "用户名不能为空。"},
         {"one character", User(-1, Txt("l"), Txt("李明"), Int(kTeacher)), kCharacters},
         {"21 characters", User(-1, Txt(std::string(21, 'a')), Txt("李明"), Int(kTeacher)), kCharacters},
         {"a blank inside", User(-1, Txt("li ming"), Txt("李明"), Int(kTeacher)), kCharacters},
-        {"a Cyrillic letter", User(-1, Txt("\xd0\xb0" "dmin2"), Txt("李明"), Int(kTeacher)), kCharacters},
+        {"a Cyrillic letter",
+         User(-1,
+              Txt("\xd0\xb0"
+                  "dmin2"),
+              Txt("李明"), Int(kTeacher)),
+         kCharacters},
         {"an apostrophe", User(-1, Txt("o'neil"), Txt("李明"), Int(kTeacher)), kCharacters},
         {"a reserved word", User(-1, Txt("Select"), Txt("李明"), Int(kTeacher)), kReserved},
-        {"a reserved word in full-width letters", User(-1, Txt("ＡＤＭＩＮ"), Txt("李明"), Int(kTeacher)), kReserved},
+        {"a reserved word in full-width letters", User(-1, Txt("ＡＤＭＩＮ"), Txt("李明"), Int(kTeacher)),
+         kReserved},
         {"another account's name", User(-1, Txt(" wang "), Txt("王二"), Int(kTeacher)), "用户名已经存在。"},
         {"another account's name in other letter case, as signing in tells them apart",
          User(-1, Txt("Wang"), Txt("王二"), Int(kTeacher)), nullptr},
-        {"a stored account keeps its name", User(Teacher, Txt("wang"), Txt("王老师"), Int(kTeacher)), nullptr},
-        {"a stored name made before the rules stays", User(Admin, Txt("admin"), Txt("校长"), Int(kAdministrator)), nullptr},
+        {"a stored account keeps its name", User(Teacher, Txt("wang"), Txt("王老师"), Int(kTeacher)),
+         nullptr},
+        {"a stored name made before the rules stays",
+         User(Admin, Txt("admin"), Txt("校长"), Int(kAdministrator)), nullptr},
         {"renaming to a reserved word", User(Teacher, Txt("admin"), Txt("王老师"), Int(kTeacher)), kReserved},
         {"renaming to another account's name", User(Teacher, Txt("zhang"), Txt("王老师"), Int(kTeacher)),
          "用户名已经存在。"},
-        {"a stored name with quotes stays", User(quoted, Txt("O'Brien\"x"), Txt("引号"), Int(kStudent)), nullptr},
-        {"taking a name with quotes is refused by the rules", User(Teacher, Txt("O'Brien\"x"), Txt("王老师"), Int(kTeacher)),
-         kCharacters},
+        {"a stored name with quotes stays", User(quoted, Txt("O'Brien\"x"), Txt("引号"), Int(kStudent)),
+         nullptr},
+        {"taking a name with quotes is refused by the rules",
+         User(Teacher, Txt("O'Brien\"x"), Txt("王老师"), Int(kTeacher)), kCharacters},
         {"no person's name", User(-1, Txt("li.ming"), Txt(" "), Int(kTeacher)), "姓名不能为空。"},
         {"no user type", User(-1, Txt("li.ming"), Txt("李明"), kNull), "请选择用户类型。"},
         {"user type 3", User(-1, Txt("li.ming"), Txt("李明"), Int(3)), "请选择用户类型。"},
@@ -123,7 +138,8 @@ TEST_F(UserChecks, Delete) {
         {"a row never stored", -1, nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Shown(CheckUserDelete(Db(), test::Row({{"UserID", Int(c.Key)}}))), Expected(c.Message)) << c.What;
+        EXPECT_EQ(Shown(CheckUserDelete(Db(), test::Row({{"UserID", Int(c.Key)}}))), Expected(c.Message))
+            << c.What;
 }
 
 TEST(NewPassword, TypedTwice) {
@@ -138,14 +154,16 @@ TEST(NewPassword, TypedTwice) {
         {"seven characters", "1234567", "1234567", "密码至少要有8个字符。"},
         {"eight characters", "12345678", "12345678", nullptr},
         {"eight Chinese characters", "一二三四五六七八", "一二三四五六七八", nullptr},
-        {"seven Chinese characters in more than eight bytes", "一二三四五六七", "一二三四五六七", "密码至少要有8个字符。"},
+        {"seven Chinese characters in more than eight bytes", "一二三四五六七", "一二三四五六七",
+         "密码至少要有8个字符。"},
         {"blanks count", "        ", "        ", nullptr},
         {"the longest", longest, longest, nullptr},
         {"a byte longer", longest + "p", longest + "p", "密码不能超过128个字节。"},
         {"different", "correct horse", "correct horse ", "两次输入的密码不一致。"},
         {"second left empty", "correct horse", "", "两次输入的密码不一致。"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Shown(CheckNewPassword(c.First, c.Second)), Expected(c.Message)) << c.What;
+    for (const auto& c : cases)
+        EXPECT_EQ(Shown(CheckNewPassword(c.First, c.Second)), Expected(c.Message)) << c.What;
 }
 
 }  // namespace
