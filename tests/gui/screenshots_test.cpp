@@ -1,6 +1,6 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
-// options dialog, a maintenance message, and the class editor in both modes with its pick and attachment
-// dialogs, written to gui-shots/ in the build folder.
+// options dialog, a maintenance message, every table editor, and the class editor in both modes with its
+// pick and attachment dialogs, written to gui-shots/ in the build folder.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <QTableView>
 #include <QToolButton>
 
@@ -19,6 +18,8 @@
 #include "admin/editors/class_editor.h"
 #include "admin/editors/dataset_model.h"
 #include "admin/editors/pick_dialog.h"
+#include "admin/editors/table_editor.h"
+#include "admin/main_window.h"
 #include "admin/options_dialog.h"
 #include "console_fixture.h"
 #include "storage/sample_school.h"
@@ -57,6 +58,33 @@ TEST_F(Screenshots, MainWindowOptionsAndAMessage) {
     ASSERT_TRUE(WaitUntil([&] { return message.isVisible(); }));
     EXPECT_TRUE(message.grab().save(ShotFile("maintenance-message.png")));
     message.close();
+}
+
+// Every table editor in the panel, with a row being edited so the in-cell controls show.
+TEST_F(Screenshots, TheTableEditors) {
+    StartConsole();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1280, 760);
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    for (const char* action : {"acAdminSchoolSystem", "acAdminAnnual", "acAdminGrade", "acAdminScoreScheme",
+                               "acAdminCategory", "acScoreStandard", "acAdminMark"}) {
+        window.Action(action)->trigger();
+        console::TTableEditor* editor = window.EditorFor(QString::fromLatin1(action));
+        ASSERT_NE(editor, nullptr) << action;
+        ASSERT_TRUE(WaitUntil([&] { return editor->isVisible(); })) << action;
+        EXPECT_TRUE(window.grab().save(ShotFile((std::string("editor-") + (action + 2) + ".png").c_str())));
+    }
+    // The grade editor with a new row and its school-system drop-down open.
+    window.Action("acAdminGrade")->trigger();
+    console::TTableEditor* grades = window.EditorFor(QStringLiteral("acAdminGrade"));
+    grades->NavigatorAction(QStringLiteral("acDBadminInsert"))->trigger();
+    const int row = grades->CurrentRow();
+    grades->Grid()->setCurrentIndex(grades->Model().index(row, 2));
+    grades->Grid()->edit(grades->Model().index(row, 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(ShotFile("editor-grade-new-row.png")));
+    grades->NavigatorAction(QStringLiteral("acDBadminCancel"))->trigger();
 }
 
 TEST_F(Screenshots, ClassEditorWithItsDialogs) {

@@ -1,5 +1,6 @@
 #include "admin/editors/table_editor.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -76,6 +77,27 @@ public:
     }
 };
 
+// The Delete key on a cell (not being typed into) empties it, the only way to clear a date or a number.
+class TClearCellOnDelete : public QObject {
+public:
+    TClearCellOnDelete(QTableView* grid) : QObject(grid), Grid_(grid) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {  // a cell being typed into has the keys itself
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QModelIndex index = Grid_->currentIndex();
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && index.isValid() &&
+                (index.flags() & Qt::ItemIsEditable)) {
+                Grid_->model()->setData(index, QVariant(), Qt::EditRole);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* Grid_;
+};
+
 }  // namespace
 
 const QStringList& TTableEditor::NavigatorActionNames() {
@@ -118,6 +140,11 @@ TTableEditor::TTableEditor(orvanta::TServiceState& state, const QString& caption
     Grid_->verticalHeader()->setMinimumWidth(24);
     Grid_->setAlternatingRowColors(false);
     Grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    Grid_->horizontalHeader()->setAccessibleName(QStringLiteral("列标题"));
+    Grid_->verticalHeader()->setAccessibleName(QStringLiteral("行状态"));
+    Grid_->setCornerButtonEnabled(false);
+    if (auto* corner = Grid_->findChild<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("表格左上角"));
+    Grid_->installEventFilter(new TClearCellOnDelete(Grid_));
     connect(Grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TTableEditor::OnCurrentChanged);
     connect(Grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) CellDoubleClicked(index.row(), index.column());
@@ -247,7 +274,17 @@ void TTableEditor::BuildContextMenu() {
     GridMenu_ = new QMenu(this);
     GridMenu_->setObjectName(QStringLiteral("mnuDBAdmin"));
     GridMenu_->setAccessibleName(QStringLiteral("表格菜单"));
-    for (const char* name : kMenuActions) GridMenu_->addAction(NavigatorAction(QString::fromLatin1(name)));
+    // The menu has items of its own: hiding an item must not disable the navigator's action (a hidden
+    // action cannot be enabled again).
+    for (const char* name : kMenuActions) {
+        QAction* source = NavigatorAction(QString::fromLatin1(name));
+        QAction* item = GridMenu_->addAction(source->icon(), source->text());
+        item->setObjectName(QStringLiteral("mnu") + source->objectName().mid(2));
+        item->setShortcut(source->shortcut());
+        const QString actionName = source->objectName();
+        connect(item, &QAction::triggered, this, [this, actionName] { RunAction(actionName); });
+        MenuItems_[actionName] = item;
+    }
     connect(Grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         GridMenu_->popup(Grid_->viewport()->mapToGlobal(point));
     });
@@ -404,8 +441,6 @@ void TTableEditor::UpdateActions() {
     auto set = [this](const char* name, bool enabled, bool shown) {
         NavigatorAction(QString::fromLatin1(name))->setEnabled(enabled && shown);
     };
-    // A hidden action stays disabled whatever it is told: the menu's hiding below is undone first.
-    for (QAction* action : GridMenu_->actions()) action->setVisible(true);
     set("acDBadminFirst", open && row > 0, true);
     set("acDBadminPriorPage", open && row > 0, true);
     set("acDBadminPrior", open && row > 0, true);
@@ -419,7 +454,7 @@ void TTableEditor::UpdateActions() {
     set("acDBadminCancel", open && !readOnly && pending, !readOnly);
     set("acDBadminRefresh", open && !readOnly, !readOnly);
     // The right-click menu shows only what can be done now (the navigator's buttons stay in place).
-    for (QAction* action : GridMenu_->actions()) action->setVisible(action->isEnabled());
+    for (const auto& [name, item] : MenuItems_) item->setVisible(NavigatorAction(name)->isEnabled());
 }
 
 void TTableEditor::RunAction(const QString& name) {

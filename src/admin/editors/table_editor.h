@@ -158,6 +158,7 @@ private:
     QPlainTextEdit* DetailMemo_ = nullptr;
     QMenu* GridMenu_ = nullptr;
     std::map<QString, QAction*> Actions_;
+    std::map<QString, QAction*> MenuItems_;  // by the navigator action they stand for
     std::map<QString, QToolButton*> Buttons_;
     int TempKey_ = 0;
     bool ReadMode_ = false;
