@@ -34,8 +34,8 @@
 #include "admin/editors/dataset_model.h"
 #include "admin/editors/pick_dialog.h"
 #include "base/encoding.h"
-#include "console_fixture.h"
 #include "disk_faults.h"
+#include "editor_fixture.h"
 #include "storage/administrator_account.h"
 #include "url_catcher.h"
 
@@ -111,17 +111,15 @@ void Click(QWidget* dialog, const char* name) {
     button->click();
 }
 
-class ClassEditorTest : public ConsoleTest {
+class ClassEditorTest : public EditorTest {
 protected:
     void SetUp() override {
-        StartConsole();
+        EditorTest::SetUp();
         Session->Window().ShowOnWorkArea();
         Session->Window().resize(1280, 800);
     }
 
     TSQLite3DB& Db() { return Session->State().MainDb->Connection(); }
-    long long Count(const std::string& sql) { return Db().QueryInt64(sql); }
-    std::string Text(const std::string& sql) { return Db().QueryText(sql); }
     int AddClass(const std::string& name, int gradeId, int no, bool active = true, const std::string& keyWord = {}) {
         Db().Execute("insert into Class(Name,GradeID,NO,KeyWord,Actived) values(?,?,?,?,?)",
                      {name, SqlInt(gradeId), SqlInt(no), keyWord, SqlInt(active ? 1 : 0)});
@@ -136,24 +134,11 @@ protected:
 
     // Opens the editor from the side bar (each visit reads the database again).
     console::TClassEditor& Open() {
-        Session->Window().Action("acAdminClass")->trigger();
-        auto* editor = qobject_cast<console::TClassEditor*>(Session->Window().EditorFor("acAdminClass"));
+        auto* editor = qobject_cast<console::TClassEditor*>(&OpenEditor("acAdminClass"));
         EXPECT_NE(editor, nullptr);
-        EXPECT_TRUE(editor->isVisible());
         return *editor;
     }
     QTableView* Grid(console::TClassEditor& editor) { return editor.Grid(); }
-    void Run(console::TClassEditor& editor, const char* action) {
-        QAction* navigator = editor.NavigatorAction(QString::fromLatin1(action));
-        ASSERT_NE(navigator, nullptr) << action;
-        EXPECT_TRUE(navigator->isEnabled()) << action;
-        navigator->trigger();
-    }
-    int RowOf(console::TClassEditor& editor, long long key) {
-        for (int row = 0; row < editor.Model().rowCount(); ++row)
-            if (editor.Model().RowKey(row) == key) return row;
-        return -1;
-    }
     QString Shown(console::TClassEditor& editor, int row, int column) {
         return editor.Model().data(editor.Model().index(row, column), Qt::DisplayRole).toString();
     }
@@ -202,7 +187,7 @@ protected:
     }
     // A new row with name, grade (its drop-down entry, empty for none) and number typed in.
     int AddRow(console::TClassEditor& editor, const QString& name, const QString& grade, const QString& number) {
-        Run(editor, "acDBadminInsert");
+        Press(editor, "acDBadminInsert");
         const int row = editor.Model().EditingRow();
         EXPECT_GE(row, 0);
         if (row < 0) return row;
@@ -238,14 +223,14 @@ TEST_F(ClassEditorTest, AClassAddedInTheGridIsStoredAndScoredOnTheSite) {
     EXPECT_EQ(editor.Model().RowKey(next), -2);
     EXPECT_TRUE(editor.Model().IsRowPending(row));
     EXPECT_EQ(Count("select count(*) from Class"), 0);
-    Run(editor, "acDBadminPost");
+    Press(editor, "acDBadminPost");
     ASSERT_EQ(Count("select count(*) from Class"), 2);
     const long long id = Count("select ClassID from Class where Name='实验班'");
     EXPECT_EQ(Text("select Name||'|'||GradeID||'|'||NO||'|'||StudentNumber||'|'||MasterID||'|'||MonitorID||'|'||Actived "
                    "from Class where ClassID=" + std::to_string(id)),
               "实验班|10|5|0|0|0|1");
     EXPECT_EQ(editor.TempKey(), 0);
-    Grid(editor)->setCurrentIndex(editor.Model().index(RowOf(editor, id), kName));
+    Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, id), kName));
     EXPECT_FALSE(editor.NavigatorAction("acDBadminPost")->isEnabled()) << "nothing is pending any more";
     EXPECT_EQ(editor.findChild<QGroupBox*>("gbBottom")->title(), "初一(5)班");
     EXPECT_TRUE(editor.findChild<QPlainTextEdit*>("memDetail")->toPlainText().contains("【班级名称】实验班"));
@@ -285,13 +270,10 @@ TEST_F(ClassEditorTest, TheChecksRefuseWithTheirMessageAndNothingIsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + "/" + c.Grade + "/" + c.Number);
         const int row = AddRow(editor, QString::fromUtf8(c.Name), QString::fromUtf8(c.Grade), QString::fromUtf8(c.Number));
-        TDialogAnswer ok(Press(QMessageBox::Ok));
-        Run(editor, "acDBadminPost");
-        EXPECT_TRUE(ok.Seen());
-        EXPECT_EQ(ok.Text(), QString::fromUtf8(c.Message));
+        EXPECT_EQ(PressExpectingMessage(editor, "acDBadminPost"), QString::fromUtf8(c.Message));
         EXPECT_EQ(editor.Model().EditingRow(), row) << "the row stays for the operator to correct";
         EXPECT_EQ(Count("select count(*) from Class"), 1);
-        Run(editor, "acDBadminCancel");
+        Press(editor, "acDBadminCancel");
         EXPECT_EQ(editor.Model().rowCount(), 1);
     }
     EXPECT_EQ(Text("select Name||'|'||GradeID||'|'||NO from Class"), "一班|11|1");
@@ -307,26 +289,26 @@ TEST_F(ClassEditorTest, AClassThatAUserMayScoreCannotBeDeletedAnotherGoesWithIts
     Db().Execute("update Class set Misc=? where ClassID=?", {std::to_string(loose) + ".jpg", SqlInt(loose)});
     console::TClassEditor& editor = Open();
 
-    Grid(editor)->setCurrentIndex(editor.Model().index(RowOf(editor, held), kName));
+    Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, held), kName));
     {
-        TDialogAnswer answers({Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
-        Run(editor, "acDBadminDelete");
+        TDialogAnswer answers({test::Press(QMessageBox::Yes), test::Press(QMessageBox::Ok)});
+        Press(editor, "acDBadminDelete");
         EXPECT_TRUE(answers.Seen());
         EXPECT_EQ(answers.Texts(), (std::vector<QString>{"确定删除？", "该班级与用户授权班级数据存在关联。"}));
     }
     EXPECT_EQ(Count("select count(*) from Class where ClassID=" + std::to_string(held)), 1);
-    EXPECT_GE(RowOf(editor, held), 0);
+    EXPECT_GE(RowOfKey(editor, held), 0);
 
-    Grid(editor)->setCurrentIndex(editor.Model().index(RowOf(editor, loose), kName));
+    Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, loose), kName));
     {
-        TDialogAnswer no(Press(QMessageBox::No));
-        Run(editor, "acDBadminDelete");
+        TDialogAnswer no(test::Press(QMessageBox::No));
+        Press(editor, "acDBadminDelete");
         EXPECT_TRUE(no.Seen());
     }
     EXPECT_EQ(Count("select count(*) from Class"), 2);
     {
-        TDialogAnswer yes(Press(QMessageBox::Yes));
-        Run(editor, "acDBadminDelete");
+        TDialogAnswer yes(test::Press(QMessageBox::Yes));
+        Press(editor, "acDBadminDelete");
         EXPECT_TRUE(yes.Seen());
     }
     EXPECT_EQ(Count("select count(*) from Class where ClassID=" + std::to_string(loose)), 0);
@@ -340,7 +322,7 @@ TEST_F(ClassEditorTest, ThePickDialogFillsTheHeadTeacherAndClosingItChangesNothi
     const int id = AddClass("一班", kGrade7, 1);
     Db().Execute("update Class set MasterID=? where ClassID=?", {SqlInt(zhang), SqlInt(id)});
     console::TClassEditor& editor = Open();
-    const int row = RowOf(editor, id);
+    const int row = RowOfKey(editor, id);
 
     bool checked = false;
     TDialogAnswer pick([&](QWidget* modal) {
@@ -366,11 +348,11 @@ TEST_F(ClassEditorTest, ThePickDialogFillsTheHeadTeacherAndClosingItChangesNothi
     EXPECT_EQ(editor.Model().EditingRow(), row) << "the pick is an edit of the row";
     EXPECT_EQ(Shown(editor, row, kMaster).toLongLong(), li);
     EXPECT_EQ(Count("select MasterID from Class"), zhang) << "not written before 提交";
-    Run(editor, "acDBadminPost");
+    Press(editor, "acDBadminPost");
     EXPECT_EQ(Count("select MasterID from Class"), li);
 
     // The hint over the cell names the head teacher.
-    const QModelIndex cell = editor.Model().index(RowOf(editor, id), kMaster);
+    const QModelIndex cell = editor.Model().index(RowOfKey(editor, id), kMaster);
     QHelpEvent hover(QEvent::ToolTip, Grid(editor)->visualRect(cell).center(),
                      Grid(editor)->viewport()->mapToGlobal(Grid(editor)->visualRect(cell).center()));
     QApplication::sendEvent(Grid(editor)->viewport(), &hover);
@@ -388,7 +370,7 @@ TEST_F(ClassEditorTest, ThePickDialogFillsTheHeadTeacherAndClosingItChangesNothi
         EXPECT_EQ(dialog->List().CurrentRow(), -1) << "no monitor yet: no row is chosen beforehand";
         Click(modal, "btnClose");
     });
-    Grid(editor)->setCurrentIndex(editor.Model().index(RowOf(editor, id), kMonitor));
+    Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, id), kMonitor));
     QTest::keyClick(Grid(editor), Qt::Key_Return);
     EXPECT_TRUE(close.Seen());
     EXPECT_EQ(editor.Model().EditingRow(), -1);
@@ -404,14 +386,14 @@ TEST_F(ClassEditorTest, TheAttachmentIsSetReplacedOpenedAndCleared) {
     console::TClassEditor& editor = Open();
 
     // A row not stored yet has no key to name a file after.
-    Run(editor, "acDBadminInsert");
+    Press(editor, "acDBadminInsert");
     {
-        TDialogAnswer warning(Press(QMessageBox::Ok));
+        TDialogAnswer warning(test::Press(QMessageBox::Ok));
         DoubleClick(editor, editor.Model().EditingRow(), kAttachment);
         EXPECT_TRUE(warning.Seen());
         EXPECT_EQ(warning.Text(), "请在班级创建完成后再更新附件。");
     }
-    Run(editor, "acDBadminCancel");
+    Press(editor, "acDBadminCancel");
 
     // Sets the file and reports what the dialog showed before it closed.
     auto setAttachment = [&](const fs::path& file) {
@@ -423,7 +405,7 @@ TEST_F(ClassEditorTest, TheAttachmentIsSetReplacedOpenedAndCleared) {
                                    Click(modal, "btnClose");
                                },
                                ChooseFile(file)});
-        DoubleClick(editor, RowOf(editor, id), kAttachment);
+        DoubleClick(editor, RowOfKey(editor, id), kAttachment);
         EXPECT_TRUE(answers.Seen());
         EXPECT_EQ(title, "附件管理 - 实验班 [初一(5)班]");
         return shown;
@@ -441,7 +423,7 @@ TEST_F(ClassEditorTest, TheAttachmentIsSetReplacedOpenedAndCleared) {
     {
         TUrlCatcher desktop;
         SwitchTo(editor, "btnReadMode");
-        DoubleClick(editor, RowOf(editor, id), kAttachment);
+        DoubleClick(editor, RowOfKey(editor, id), kAttachment);
         ASSERT_EQ(desktop.Opened.size(), 1u);
         EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(QString::fromStdString((Attachments() / (key + ".pdf")).string())));
         SwitchTo(editor, "btnEditMode");
@@ -454,7 +436,7 @@ TEST_F(ClassEditorTest, TheAttachmentIsSetReplacedOpenedAndCleared) {
         EXPECT_EQ(list->count(), 0);
         Click(modal, "btnClose");
     });
-    DoubleClick(editor, RowOf(editor, id), kAttachment);
+    DoubleClick(editor, RowOfKey(editor, id), kAttachment);
     EXPECT_TRUE(clear.Seen());
     EXPECT_EQ(Text("select ifnull(Misc,'') from Class"), "");
     EXPECT_TRUE(FilesIn(Attachments()).empty());
@@ -477,8 +459,8 @@ TEST_F(ClassEditorTest, ACopyThatFailsOnAFullDiskKeepsTheOldAttachment) {
                                    shown = modal->findChild<QListWidget*>("lstAttachment")->item(0)->text();
                                    Click(modal, "btnClose");
                                },
-                               ChooseFile(big), Press(QMessageBox::Ok)});
-        DoubleClick(editor, RowOf(editor, id), kAttachment);
+                               ChooseFile(big), test::Press(QMessageBox::Ok)});
+        DoubleClick(editor, RowOfKey(editor, id), kAttachment);
         EXPECT_TRUE(answers.Seen());
         EXPECT_TRUE(answers.Text().startsWith("附件复制失败：")) << answers.Text().toStdString();
     }
@@ -504,13 +486,13 @@ TEST_F(ClassEditorTest, ThePromotionMovesEveryClassInSchoolUpAndRetiresTheLastGr
     };
     const std::string before = state();
     {
-        TDialogAnswer no(Press(QMessageBox::No));
+        TDialogAnswer no(test::Press(QMessageBox::No));
         promote->click();
         EXPECT_EQ(no.Text(), "升级全部在读班级，是否继续？");
     }
     EXPECT_EQ(state(), before);
 
-    TDialogAnswer yes(Press(QMessageBox::Yes));
+    TDialogAnswer yes(test::Press(QMessageBox::Yes));
     promote->click();
     EXPECT_TRUE(yes.Seen());
     ASSERT_TRUE(WaitUntil([&] { return state() != before && Session->Window().isEnabled(); }));
@@ -524,7 +506,7 @@ TEST_F(ClassEditorTest, ThePromotionMovesEveryClassInSchoolUpAndRetiresTheLastGr
     // The site's list and the grid follow at once.
     ASSERT_TRUE(WaitUntil([&] { return Session->State().Lists.Classes.Get()->FindByID(last) == nullptr; }));
     EXPECT_EQ(Session->State().Lists.Classes.Get()->FindByID(first)->GradeID, kGrade8);
-    EXPECT_EQ(Shown(editor, RowOf(editor, first), kGrade), "初二");
+    EXPECT_EQ(Shown(editor, RowOfKey(editor, first), kGrade), "初二");
 }
 
 TEST_F(ClassEditorTest, ReadModeShowsTheNamesAndEditModeTheKeys) {
@@ -555,7 +537,7 @@ TEST_F(ClassEditorTest, ReadModeShowsTheNamesAndEditModeTheKeys) {
     EXPECT_FALSE(editor.Model().flags(editor.Model().index(0, kName)).testFlag(Qt::ItemIsEditable));
     {
         // No pick in read mode.
-        TDialogAnswer none(Press(QMessageBox::Ok));
+        TDialogAnswer none(test::Press(QMessageBox::Ok));
         DoubleClick(editor, 0, kMaster);
         QTest::qWait(100);
         EXPECT_FALSE(none.Seen());
@@ -605,13 +587,13 @@ TEST_F(ClassEditorTest, TheGradeSelectorAndTheKeywordCombineAndTheDetailFollowsT
 
     auto* box = editor.findChild<QGroupBox*>("gbBottom");
     auto* memo = editor.findChild<QPlainTextEdit*>("memDetail");
-    Grid(editor)->setCurrentIndex(editor.Model().index(RowOf(editor, second), kName));
+    Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, second), kName));
     EXPECT_EQ(box->title(), "初一(2)班");
     EXPECT_EQ(memo->toPlainText(), "【班级简称】初一(2)班\n【班级名称】二班\n【班级人数】45\n【班 主 任】张老师\n【班级备注】合唱团");
-    Run(editor, "acDBadminInsert");
+    Press(editor, "acDBadminInsert");
     EXPECT_EQ(box->title(), "") << "a row not stored yet has no detail";
     EXPECT_EQ(memo->toPlainText(), "");
-    Run(editor, "acDBadminCancel");
+    Press(editor, "acDBadminCancel");
 }
 
 }  // namespace
