@@ -3,12 +3,14 @@
 // the pick dialog fills the head teacher, the attachment dialog sets, replaces and clears the file (and a
 // full disk leaves the old one), the promotion moves the classes up, and the two modes, the grade
 // selector, the keyword and the detail panel show what the database holds.
-#include <gtest/gtest.h>
+#include "admin/editors/class_editor.h"
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPCookie.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
@@ -23,14 +25,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
-
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
 #include "admin/editors/attachment_dialog.h"
-#include "admin/editors/class_editor.h"
 #include "admin/editors/dataset_model.h"
 #include "admin/editors/pick_dialog.h"
 #include "base/encoding.h"
@@ -93,7 +93,8 @@ std::set<std::string> FilesIn(const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(folder, error)) return names;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename() != ".gitkeep") names.insert(entry.path().filename().string());  // the site keeps the folder
+        if (entry.path().filename() != ".gitkeep")
+            names.insert(entry.path().filename().string());  // the site keeps the folder
     return names;
 }
 
@@ -120,14 +121,17 @@ protected:
     }
 
     TSQLite3DB& Db() { return Session->State().MainDb->Connection(); }
-    int AddClass(const std::string& name, int gradeId, int no, bool active = true, const std::string& keyWord = {}) {
+    int AddClass(const std::string& name, int gradeId, int no, bool active = true,
+                 const std::string& keyWord = {}) {
         Db().Execute("insert into Class(Name,GradeID,NO,KeyWord,Actived) values(?,?,?,?,?)",
                      {name, SqlInt(gradeId), SqlInt(no), keyWord, SqlInt(active ? 1 : 0)});
         return static_cast<int>(Db().QueryInt64("select max(ClassID) from Class"));
     }
-    int AddUser(const std::string& username, const std::string& name, int type, const std::string& classList = {}) {
+    int AddUser(const std::string& username, const std::string& name, int type,
+                const std::string& classList = {}) {
         Db().Execute(
-            "insert into User(Username,Password,Name,UserType,CreateDate,ClassList) values(?,'-',?,?,julianday('now'),?)",
+            "insert into User(Username,Password,Name,UserType,CreateDate,ClassList) "
+            "values(?,'-',?,?,julianday('now'),?)",
             {username, name, SqlInt(type), classList});
         return static_cast<int>(Db().QueryInt64("select max(UserID) from User"));
     }
@@ -186,7 +190,8 @@ protected:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
     }
     // A new row with name, grade (its drop-down entry, empty for none) and number typed in.
-    int AddRow(console::TClassEditor& editor, const QString& name, const QString& grade, const QString& number) {
+    int AddRow(console::TClassEditor& editor, const QString& name, const QString& grade,
+               const QString& number) {
         Press(editor, "acDBadminInsert");
         const int row = editor.Model().EditingRow();
         EXPECT_GE(row, 0);
@@ -226,9 +231,12 @@ TEST_F(ClassEditorTest, AClassAddedInTheGridIsStoredAndScoredOnTheSite) {
     Press(editor, "acDBadminPost");
     ASSERT_EQ(Count("select count(*) from Class"), 2);
     const long long id = Count("select ClassID from Class where Name='实验班'");
-    EXPECT_EQ(Text("select Name||'|'||GradeID||'|'||NO||'|'||StudentNumber||'|'||MasterID||'|'||MonitorID||'|'||Actived "
-                   "from Class where ClassID=" + std::to_string(id)),
-              "实验班|10|5|0|0|0|1");
+    EXPECT_EQ(
+        Text("select "
+             "Name||'|'||GradeID||'|'||NO||'|'||StudentNumber||'|'||MasterID||'|'||MonitorID||'|'||Actived "
+             "from Class where ClassID=" +
+             std::to_string(id)),
+        "实验班|10|5|0|0|0|1");
     EXPECT_EQ(editor.TempKey(), 0);
     Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, id), kName));
     EXPECT_FALSE(editor.NavigatorAction("acDBadminPost")->isEnabled()) << "nothing is pending any more";
@@ -240,12 +248,15 @@ TEST_F(ClassEditorTest, AClassAddedInTheGridIsStoredAndScoredOnTheSite) {
     // The site, started now, offers the new class for scoring.
     const std::string password = ResetAdministrator(*Session->State().MainDb, "admin");
     ASSERT_TRUE(ToggleService());
-    const TReply signedIn = PostForm(Port, "/AuthorizeUser", "Username=admin&Password=" + FormValue(password));
+    const TReply signedIn =
+        PostForm(Port, "/AuthorizeUser", "Username=admin&Password=" + FormValue(password));
     ASSERT_EQ(signedIn.Body, "Default.htm");
     ASSERT_FALSE(signedIn.Cookie.empty());
     const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
-    const TReply page = PostForm(Port, "/Get_ClassMarkPage", "seed=1&CategoryID=1&Period=0&CreateDate=" + today, signedIn.Cookie);
-    EXPECT_NE(page.Body.find("txtClassScore-" + std::to_string(id)), std::string::npos) << GbkToUtf8(page.Body);
+    const TReply page = PostForm(Port, "/Get_ClassMarkPage",
+                                 "seed=1&CategoryID=1&Period=0&CreateDate=" + today, signedIn.Cookie);
+    EXPECT_NE(page.Body.find("txtClassScore-" + std::to_string(id)), std::string::npos)
+        << GbkToUtf8(page.Body);
     EXPECT_NE(GbkToUtf8(page.Body).find("初一"), std::string::npos);
     ASSERT_TRUE(ToggleService());
 }
@@ -259,17 +270,15 @@ TEST_F(ClassEditorTest, TheChecksRefuseWithTheirMessageAndNothingIsWritten) {
         const char* Number;
         const char* Message;
     } cases[] = {
-        {"", "初一", "3", "班级名称不能为空。"},
-        {"   ", "初一", "3", "班级名称不能为空。"},
+        {"", "初一", "3", "班级名称不能为空。"},       {"   ", "初一", "3", "班级名称不能为空。"},
         {"一班", "初一", "2", "班级名称已经存在。"},  // names are unique in the whole school
-        {" 一班 ", "初二", "2", "班级名称已经存在。"},
-        {"二班", "", "2", "请选择年级。"},
-        {"三班", "初一", "", "班号不能为空。"},
-        {"三班", "初一", "0", "班号不能为空。"},
+        {" 一班 ", "初二", "2", "班级名称已经存在。"}, {"二班", "", "2", "请选择年级。"},
+        {"三班", "初一", "", "班号不能为空。"},        {"三班", "初一", "0", "班号不能为空。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + "/" + c.Grade + "/" + c.Number);
-        const int row = AddRow(editor, QString::fromUtf8(c.Name), QString::fromUtf8(c.Grade), QString::fromUtf8(c.Number));
+        const int row = AddRow(editor, QString::fromUtf8(c.Name), QString::fromUtf8(c.Grade),
+                               QString::fromUtf8(c.Number));
         EXPECT_EQ(PressExpectingMessage(editor, "acDBadminPost"), QString::fromUtf8(c.Message));
         EXPECT_EQ(editor.Model().EditingRow(), row) << "the row stays for the operator to correct";
         EXPECT_EQ(Count("select count(*) from Class"), 1);
@@ -294,7 +303,8 @@ TEST_F(ClassEditorTest, AClassThatAUserMayScoreCannotBeDeletedAnotherGoesWithIts
         TDialogAnswer answers({test::Press(QMessageBox::Yes), test::Press(QMessageBox::Ok)});
         Press(editor, "acDBadminDelete");
         EXPECT_TRUE(answers.Seen());
-        EXPECT_EQ(answers.Texts(), (std::vector<QString>{"确定删除？", "该班级与用户授权班级数据存在关联。"}));
+        EXPECT_EQ(answers.Texts(),
+                  (std::vector<QString>{"确定删除？", "该班级与用户授权班级数据存在关联。"}));
     }
     EXPECT_EQ(Count("select count(*) from Class where ClassID=" + std::to_string(held)), 1);
     EXPECT_GE(RowOfKey(editor, held), 0);
@@ -331,7 +341,8 @@ TEST_F(ClassEditorTest, ThePickDialogFillsTheHeadTeacherAndClosingItChangesNothi
         EXPECT_EQ(dialog->windowTitle(), "选择班主任");
         console::TTableEditor& list = dialog->List();
         EXPECT_EQ(list.Model().rowCount(), 2) << "teachers only";
-        EXPECT_EQ(list.Model().RowKey(list.CurrentRow()), zhang) << "the current head teacher is the current row";
+        EXPECT_EQ(list.Model().RowKey(list.CurrentRow()), zhang)
+            << "the current head teacher is the current row";
         EXPECT_FALSE(list.NavigatorAction("acDBadminInsert")->isEnabled()) << "the list is read-only";
         for (int each = 0; each < list.Model().rowCount(); ++each)
             if (list.Model().RowKey(each) == li) {
@@ -425,7 +436,8 @@ TEST_F(ClassEditorTest, TheAttachmentIsSetReplacedOpenedAndCleared) {
         SwitchTo(editor, "btnReadMode");
         DoubleClick(editor, RowOfKey(editor, id), kAttachment);
         ASSERT_EQ(desktop.Opened.size(), 1u);
-        EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(QString::fromStdString((Attachments() / (key + ".pdf")).string())));
+        EXPECT_EQ(desktop.Opened[0],
+                  QUrl::fromLocalFile(QString::fromStdString((Attachments() / (key + ".pdf")).string())));
         SwitchTo(editor, "btnEditMode");
     }
 
@@ -482,7 +494,9 @@ TEST_F(ClassEditorTest, ThePromotionMovesEveryClassInSchoolUpAndRetiresTheLastGr
     ASSERT_NE(promote, nullptr);
     EXPECT_EQ(promote->text(), "班级升级");
     auto state = [&] {
-        return Text("select group_concat(ClassID||':'||GradeID||':'||Actived,' ') from (select * from Class order by ClassID)");
+        return Text(
+            "select group_concat(ClassID||':'||GradeID||':'||Actived,' ') from (select * from Class order by "
+            "ClassID)");
     };
     const std::string before = state();
     {
@@ -513,11 +527,14 @@ TEST_F(ClassEditorTest, ReadModeShowsTheNamesAndEditModeTheKeys) {
     const int zhang = AddUser("zhang", "张老师", 0);
     const int ming = AddUser("ming", "小明", 1);
     const int id = AddClass("一班", kGrade7, 1);
-    Db().Execute("update Class set MasterID=?,MonitorID=? where ClassID=?", {SqlInt(zhang), SqlInt(ming), SqlInt(id)});
+    Db().Execute("update Class set MasterID=?,MonitorID=? where ClassID=?",
+                 {SqlInt(zhang), SqlInt(ming), SqlInt(id)});
     console::TClassEditor& editor = Open();
     auto* insert = editor.findChild<QToolButton*>("navDBadminInsert");
     ASSERT_NE(insert, nullptr);
-    auto header = [&](int column) { return editor.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(); };
+    auto header = [&](int column) {
+        return editor.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    };
 
     EXPECT_FALSE(editor.IsReadMode());
     EXPECT_EQ(header(kMaster), "〖班主任〗●");
@@ -555,7 +572,8 @@ TEST_F(ClassEditorTest, TheGradeSelectorAndTheKeywordCombineAndTheDetailFollowsT
     const int second = AddClass("二班", kGrade7, 2, true, "实验");
     AddClass("实验班", kGrade8, 1);
     AddClass("三班", kGrade8, 2);
-    Db().Execute("update Class set MasterID=?,StudentNumber=45,Note='合唱团' where ClassID=?", {SqlInt(teacher), SqlInt(second)});
+    Db().Execute("update Class set MasterID=?,StudentNumber=45,Note='合唱团' where ClassID=?",
+                 {SqlInt(teacher), SqlInt(second)});
     console::TClassEditor& editor = Open();
     auto* grades = editor.findChild<QComboBox*>("selGrade");
     ASSERT_NE(grades, nullptr);
@@ -589,7 +607,9 @@ TEST_F(ClassEditorTest, TheGradeSelectorAndTheKeywordCombineAndTheDetailFollowsT
     auto* memo = editor.findChild<QPlainTextEdit*>("memDetail");
     Grid(editor)->setCurrentIndex(editor.Model().index(RowOfKey(editor, second), kName));
     EXPECT_EQ(box->title(), "初一(2)班");
-    EXPECT_EQ(memo->toPlainText(), "【班级简称】初一(2)班\n【班级名称】二班\n【班级人数】45\n【班 主 任】张老师\n【班级备注】合唱团");
+    EXPECT_EQ(
+        memo->toPlainText(),
+        "【班级简称】初一(2)班\n【班级名称】二班\n【班级人数】45\n【班 主 任】张老师\n【班级备注】合唱团");
     Press(editor, "acDBadminInsert");
     EXPECT_EQ(box->title(), "") << "a row not stored yet has no detail";
     EXPECT_EQ(memo->toPlainText(), "");

@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -100,14 +99,15 @@ void TAttachmentDialog::Prepare(long long classKey, const QString& currentName, 
     ClassKey_ = classKey;
     AttachmentName_ = currentName;
     Folder_ = folder;
-    if (auto row = Database_.QuerySafe(
-            "select Name,NO,(select Grade.Name from Grade where Grade.GradeID=Class.GradeID) as GradeName from Class "
-            "where ClassID=" + std::to_string(classKey));
+    if (auto row = Database_.QuerySafe("select Name,NO,(select Grade.Name from Grade where "
+                                       "Grade.GradeID=Class.GradeID) as GradeName from Class "
+                                       "where ClassID=" +
+                                       std::to_string(classKey));
         row && row->RowCount() > 0) {
-        const QString title = QStringLiteral("附件管理 - %1 [%2(%3)班]")
-                                  .arg(QString::fromStdString(row->Text("NAME")),
-                                       QString::fromStdString(row->Text("GRADENAME")),
-                                       QString::number(row->Integer("NO")));
+        const QString title =
+            QStringLiteral("附件管理 - %1 [%2(%3)班]")
+                .arg(QString::fromStdString(row->Text("NAME")),
+                     QString::fromStdString(row->Text("GRADENAME")), QString::number(row->Integer("NO")));
         setWindowTitle(title);
     }
     if (currentName.isEmpty()) return;
@@ -119,7 +119,9 @@ void TAttachmentDialog::Prepare(long long classKey, const QString& currentName, 
     }
 }
 
-QString TAttachmentDialog::ShownPath() const { return List_->count() > 0 ? List_->item(0)->text() : QString(); }
+QString TAttachmentDialog::ShownPath() const {
+    return List_->count() > 0 ? List_->item(0)->text() : QString();
+}
 
 void TAttachmentDialog::ShowPath(const fs::path& path) {
     AttachmentPath_ = path;
@@ -147,7 +149,8 @@ void TAttachmentDialog::SetAttachment() {
     if (failure.isEmpty()) failure = CopyIn(source, name);
     BtnSet_->setEnabled(true);
     if (!failure.isEmpty()) {
-        QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QStringLiteral("附件复制失败：%1").arg(failure));
+        QMessageBox::warning(this, QString::fromUtf8(kProgramTitle),
+                             QStringLiteral("附件复制失败：%1").arg(failure));
         return;
     }
     ShowPath(Folder_ / name);
@@ -179,7 +182,8 @@ QString TAttachmentDialog::CopyIn(const fs::path& source, const std::string& nam
         const int percent = static_cast<int>(done * 100 / total);
         if (lastPercent->exchange(percent) == percent) return;
         QMetaObject::invokeMethod(
-            qApp, [shown, percent] {
+            qApp,
+            [shown, percent] {
                 if (!shown) return;
                 shown->setRange(0, 100);
                 shown->setValue(percent);
@@ -221,8 +225,9 @@ void TAttachmentDialog::ClearAttachment() {
         } catch (const std::exception& error) {
             // The file stays, and so does the name that leads to it.
             BtnClear_->setEnabled(true);
-            QMessageBox::warning(this, QString::fromUtf8(kProgramTitle),
-                                 QStringLiteral("附件删除失败：%1").arg(QString::fromStdString(error.what())));
+            QMessageBox::warning(
+                this, QString::fromUtf8(kProgramTitle),
+                QStringLiteral("附件删除失败：%1").arg(QString::fromStdString(error.what())));
             return;
         }
     }
@@ -237,13 +242,15 @@ void TAttachmentDialog::OpenAttachment() {
     if (Opening_ || !List_->currentItem() || AttachmentPath_.empty()) return;
     Opening_ = true;
     std::error_code error;
-    if (fs::is_regular_file(AttachmentPath_, error)) QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(AttachmentPath_)));
+    if (fs::is_regular_file(AttachmentPath_, error))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(AttachmentPath_)));
     Opening_ = false;
 }
 
 void TAttachmentDialog::OpenFolder() {
     std::error_code error;
-    if (!Folder_.empty() && fs::is_directory(Folder_, error)) QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(Folder_)));
+    if (!Folder_.empty() && fs::is_directory(Folder_, error))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(Folder_)));
 }
 
 }  // namespace orvanta::console

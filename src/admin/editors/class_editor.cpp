@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolTip>
 #include <QUrl>
@@ -40,14 +40,16 @@ const QString kMasterField = QStringLiteral("MasterID");
 const QString kMonitorField = QStringLiteral("MonitorID");
 const QString kAttachmentField = QStringLiteral("Misc");
 
-bool IsField(const QString& field, const QString& name) { return field.compare(name, Qt::CaseInsensitive) == 0; }
+bool IsField(const QString& field, const QString& name) {
+    return field.compare(name, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
 TClassEditor::TClassEditor(orvanta::TServiceState& state, QWidget* parent)
     : TTableEditor(state, QStringLiteral("班级管理"), parent) {
-    auto grades = std::make_unique<TLookupList>(Database(), QString::fromUtf8(kVisibleGrades), QStringLiteral("GradeID"),
-                                                QStringLiteral("Name"));
+    auto grades = std::make_unique<TLookupList>(Database(), QString::fromUtf8(kVisibleGrades),
+                                                QStringLiteral("GradeID"), QStringLiteral("Name"));
     grades->Titles = {QStringLiteral("ID"), QStringLiteral("年级")};
     GradeList_ = &AddLookup(QStringLiteral("sesGrade"), std::move(grades));
     BuildTopBarAdditions();
@@ -86,7 +88,8 @@ void TClassEditor::BuildTopBarAdditions() {
     const QList<QAction*> actions = TopBar()->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QWidget* widget = TopBar()->widgetForAction(actions[i]);
-        if (widget && widget->objectName() == QLatin1String("btnSearch") && i + 1 < actions.size()) before = actions[i + 1];
+        if (widget && widget->objectName() == QLatin1String("btnSearch") && i + 1 < actions.size())
+            before = actions[i + 1];
     }
     TopBar()->insertWidget(before, label);
     TopBar()->insertWidget(before, SelGrade_);
@@ -128,7 +131,9 @@ QString TClassEditor::BaseSelect() const {
         "(select User.Name from User where User.UserID=Class.MonitorID) as Monitor from Class");
 }
 
-QStringList TClassEditor::KeywordColumns() const { return {QStringLiteral("KeyWord"), QStringLiteral("Name")}; }
+QStringList TClassEditor::KeywordColumns() const {
+    return {QStringLiteral("KeyWord"), QStringLiteral("Name")};
+}
 
 QString TClassEditor::OrderBy() const {
     return QStringLiteral("order by Actived desc,GradeID,NO,Name COLLATE chinese_desc,ClassID");
@@ -143,22 +148,28 @@ QStringList TClassEditor::FilterConditions() const {
 QStringList TClassEditor::ColumnSpec() const {
     // Both sets keep the head teacher at column 5, the monitor at 6 and the attachment at 7.
     if (!IsReadMode())
-        return {QStringLiteral("ClassID\t6\tID\tT"),           QStringLiteral("Name\t14\t名称\tF"),
-                QStringLiteral("GradeID\t10\t年级\tT"),        QStringLiteral("NO\t6\t班号\tF"),
-                QStringLiteral("StudentNumber\t6\t〖人数〗\tF"), QStringLiteral("MasterID\t6\t〖班主任〗●\tT"),
-                QStringLiteral("MonitorID\t6\t〖班长〗●\tT"),   QStringLiteral("Misc\t14\t〖附件〗●\tT"),
-                QStringLiteral("Note\t40\t〖备注〗\tF"),        QStringLiteral("KeyWord\t10\t〖关键词〗\tF"),
+        return {QStringLiteral("ClassID\t6\tID\tT"),
+                QStringLiteral("Name\t14\t名称\tF"),
+                QStringLiteral("GradeID\t10\t年级\tT"),
+                QStringLiteral("NO\t6\t班号\tF"),
+                QStringLiteral("StudentNumber\t6\t〖人数〗\tF"),
+                QStringLiteral("MasterID\t6\t〖班主任〗●\tT"),
+                QStringLiteral("MonitorID\t6\t〖班长〗●\tT"),
+                QStringLiteral("Misc\t14\t〖附件〗●\tT"),
+                QStringLiteral("Note\t40\t〖备注〗\tF"),
+                QStringLiteral("KeyWord\t10\t〖关键词〗\tF"),
                 QStringLiteral("Actived\t4\t在读\tF")};
-    return {QStringLiteral("ClassID\t4\tID\tT"),        QStringLiteral("Name\t14\t名称\tF"),
-            QStringLiteral("GradeName\t6\t年级\tT"),    QStringLiteral("NO\t6\t编号\tF"),
+    return {QStringLiteral("ClassID\t4\tID\tT"),         QStringLiteral("Name\t14\t名称\tF"),
+            QStringLiteral("GradeName\t6\t年级\tT"),     QStringLiteral("NO\t6\t编号\tF"),
             QStringLiteral("StudentNumber\t6\t人数\tF"), QStringLiteral("Master\t6\t班主任\tT"),
-            QStringLiteral("Monitor\t6\t班长\tT"),      QStringLiteral("Misc\t14\t附件\tT"),
-            QStringLiteral("Note\t40\t备注\tF"),        QStringLiteral("KeyWord\t10\t关键词\tF"),
+            QStringLiteral("Monitor\t6\t班长\tT"),       QStringLiteral("Misc\t14\t附件\tT"),
+            QStringLiteral("Note\t40\t备注\tF"),         QStringLiteral("KeyWord\t10\t关键词\tF"),
             QStringLiteral("Actived\t4\t在读\tF")};
 }
 
 QStringList TClassEditor::ControlSpec() const {
-    if (!IsReadMode()) return {QStringLiteral("GradeID;CustomEdit;sesGrade;T"), QStringLiteral("Actived;CheckBox;1;0")};
+    if (!IsReadMode())
+        return {QStringLiteral("GradeID;CustomEdit;sesGrade;T"), QStringLiteral("Actived;CheckBox;1;0")};
     return {QStringLiteral("Actived;CheckBox;1;0")};
 }
 
@@ -194,8 +205,9 @@ void TClassEditor::RemoveAttachmentsOfDeletedClasses() {
         try {
             orvanta::RemoveClassAttachments(AttachmentFolder(), key);
         } catch (const std::exception& error) {
-            QMessageBox::warning(this, QString::fromUtf8(kProgramTitle),
-                                 QStringLiteral("班级已删除，但其附件未能删除：%1").arg(QString::fromStdString(error.what())));
+            QMessageBox::warning(
+                this, QString::fromUtf8(kProgramTitle),
+                QStringLiteral("班级已删除，但其附件未能删除：%1").arg(QString::fromStdString(error.what())));
         }
     }
 }
@@ -224,9 +236,11 @@ void TClassEditor::PickUser(int row, const QString& field) {
     const int editing = Model().EditingRow();
     if (editing >= 0 && editing != row && !PostEditing()) return;
     const long long current = Model().Row(row).Integer(field.toStdString());
-    TPickDialog dialog(State(), IsField(field, kMasterField) ? TPickKind::Master : TPickKind::Monitor, current, window());
+    TPickDialog dialog(State(), IsField(field, kMasterField) ? TPickKind::Master : TPickKind::Monitor,
+                       current, window());
     dialog.exec();
-    if (dialog.PickedID() > 0) SetField(row, field.toStdString(), orvanta::TQueryValue::Integer(dialog.PickedID()));
+    if (dialog.PickedID() > 0)
+        SetField(row, field.toStdString(), orvanta::TQueryValue::Integer(dialog.PickedID()));
 }
 
 void TClassEditor::EditAttachment(int row) {
@@ -239,7 +253,8 @@ void TClassEditor::EditAttachment(int row) {
     if (editing >= 0 && editing != row && !PostEditing()) return;
     const orvanta::TQueryValue misc = Model().Row(row).Value("Misc");
     TAttachmentDialog dialog(Database(), window());
-    dialog.Prepare(key, misc.IsNull() ? QString() : QString::fromStdString(misc.AsText()).trimmed(), AttachmentFolder());
+    dialog.Prepare(key, misc.IsNull() ? QString() : QString::fromStdString(misc.AsText()).trimmed(),
+                   AttachmentFolder());
     dialog.exec();
     if (!dialog.Changed()) return;
     // The file has changed already: the row follows at once.
@@ -270,7 +285,8 @@ void TClassEditor::ShowClassDetail(long long classId) {
         if (record.ClassID > 0) {
             DetailBox()->setTitle(QString::fromStdString(record.Caption));
             QStringList lines;
-            for (const std::string& line : orvanta::TDBOrvanta::ClassDataLines(record)) lines << QString::fromStdString(line);
+            for (const std::string& line : orvanta::TDBOrvanta::ClassDataLines(record))
+                lines << QString::fromStdString(line);
             DetailMemo()->setPlainText(lines.join(QLatin1Char('\n')));
         }
     }
@@ -307,10 +323,11 @@ bool TClassEditor::eventFilter(QObject* watched, QEvent* event) {
         // Enter on a picked or attachment cell does what a double-click does.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QModelIndex current = Grid()->currentIndex();
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier &&
-            current.isValid()) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier && current.isValid()) {
             const QString field = FieldOfColumn(current.column());
-            if (IsField(field, kMasterField) || IsField(field, kMonitorField) || IsField(field, kAttachmentField)) {
+            if (IsField(field, kMasterField) || IsField(field, kMonitorField) ||
+                IsField(field, kAttachmentField)) {
                 CellDoubleClicked(current.row(), current.column());
                 return true;
             }

@@ -38,14 +38,17 @@ protected:
         return {QStringLiteral("UserType=%1").arg(static_cast<int>(Type_))};
     }
     QStringList KeywordColumns() const override {
-        return {QStringLiteral("KeyWord"), QStringLiteral("Name"), QStringLiteral("Duty"), QStringLiteral("Note")};
+        return {QStringLiteral("KeyWord"), QStringLiteral("Name"), QStringLiteral("Duty"),
+                QStringLiteral("Note")};
     }
-    QString OrderBy() const override { return QStringLiteral("order by KeyWord,Name COLLATE chinese_asc,UserId"); }
+    QString OrderBy() const override {
+        return QStringLiteral("order by KeyWord,Name COLLATE chinese_asc,UserId");
+    }
     QStringList ColumnSpec() const override {
-        return {QStringLiteral("UserID\t4\tID\tT"),        QStringLiteral("Username\t10\t用户名\tF"),
-                QStringLiteral("Name\t8\t姓名\tT"),        QStringLiteral("Duty\t20\t职务\tT"),
-                QStringLiteral("Phone\t20\t电话\tT"),      QStringLiteral("QQ\t20\t即时通讯号\tT"),
-                QStringLiteral("EMail\t20\t邮件\tT"),      QStringLiteral("Note\t40\t备注\tT")};
+        return {QStringLiteral("UserID\t4\tID\tT"),   QStringLiteral("Username\t10\t用户名\tF"),
+                QStringLiteral("Name\t8\t姓名\tT"),   QStringLiteral("Duty\t20\t职务\tT"),
+                QStringLiteral("Phone\t20\t电话\tT"), QStringLiteral("QQ\t20\t即时通讯号\tT"),
+                QStringLiteral("EMail\t20\t邮件\tT"), QStringLiteral("Note\t40\t备注\tT")};
     }
     void CellDoubleClicked(int row, int column) override {
         (void)column;
@@ -65,7 +68,8 @@ TPickDialog::TPickDialog(orvanta::TServiceState& state, TPickKind kind, long lon
     setAccessibleName(title);
     setModal(true);
 
-    List_ = new TUserPickList(state, master ? orvanta::TUserType::Teacher : orvanta::TUserType::Student, title);
+    List_ =
+        new TUserPickList(state, master ? orvanta::TUserType::Teacher : orvanta::TUserType::Student, title);
     List_->OnPick = [this](int row) { Pick(row); };
     // Enter on a row picks it as a double-click does (the keyword box's Enter searches and stays).
     connect(List_->Grid(), &QAbstractItemView::activated, this, [this](const QModelIndex& index) {

@@ -23,7 +23,8 @@ class TPickDialog : public QDialog {
     Q_OBJECT
 public:
     // Lists the users of kind's type with the row of currentKey (a UserID, 0 for none) made current.
-    TPickDialog(orvanta::TServiceState& state, TPickKind kind, long long currentKey, QWidget* parent = nullptr);
+    TPickDialog(orvanta::TServiceState& state, TPickKind kind, long long currentKey,
+                QWidget* parent = nullptr);
     ~TPickDialog() override;
 
     // The UserID picked, 0 when the dialog closed without a pick.
