@@ -14,6 +14,10 @@
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
+#include "admin/weekly_overview.h"
+#include <QTabBar>
+#include "host/host.h"
+#include "web/service_state.h"
 #include "console_fixture.h"
 
 namespace orvanta::test {
@@ -77,6 +81,26 @@ TEST_F(Screenshots, TheTableEditors) {
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(ShotFile("editor-grade-new-row.png")));
     grades->NavigatorAction(QStringLiteral("acDBadminCancel"))->trigger();
+}
+
+// The home page's weekly overview of a grade with whole-day scores.
+TEST_F(Screenshots, TheWeeklyOverview) {
+    StartConsole();
+    auto exec = [&](const char* sql) { ASSERT_TRUE(Session->State().MainDb->ExecuteSafe(sql)) << sql; };
+    exec("insert into Annual(Name,Term1StartDate,Term1EndDate) values('2030学年',julianday('2030-09-02'),"
+         "julianday('2031-01-24'))");
+    exec("insert into Class(GradeID,NO,Name,Actived) values(10,1,'一班',1),(10,2,'二班',1),(10,3,'三班',1)");
+    exec("insert into Mark(CategoryID,GradeID,ClassID,Period,Score,CreateDate,MarkDateTime) values"
+         "(1,10,1,0,5,julianday('2030-09-16'),julianday('2030-09-16')),(1,10,2,0,4,julianday('2030-09-17'),"
+         "julianday('2030-09-17')),(1,10,3,0,3,julianday('2030-09-18'),julianday('2030-09-18'))");
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    window.Overview()->LoadSelectors();
+    window.Overview()->SetDate(QDate(2030, 9, 18));
+    ASSERT_TRUE(WaitUntil([&] { return window.Overview()->CategoryTabs()->height() > 0; }));
+    EXPECT_TRUE(window.grab().save(ShotFile("weekly-overview.png")));
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).
