@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QMenu>
+#include <QStandardPaths>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +21,7 @@
 
 #include "admin/console_icons.h"
 #include "admin/console_texts.h"
+#include "admin/printed_documents.h"
 #include "base/text_helpers.h"
 #include "school/weekly_table.h"
 #include "web/service_state.h"
@@ -152,7 +158,31 @@ void TWeeklyOverview::BuildToolBar() {
     ToolBar_->addAction(AcShowGrid_);
     if (QWidget* button = ToolBar_->widgetForAction(AcShowGrid_)) button->setAccessibleName(AcShowGrid_->text());
     connect(AcShowGrid_, &QAction::triggered, this, &TWeeklyOverview::ShowGrid);
+
+    BtnExport_ = new QToolButton;
+    BtnExport_->setObjectName(QStringLiteral("btnExport"));
+    BtnExport_->setText(QStringLiteral("导出"));
+    BtnExport_->setAccessibleName(QStringLiteral("导出"));
+    BtnExport_->setIcon(ThemeIcon("document-export", QStyle::SP_DialogSaveButton));
+    BtnExport_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BtnExport_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(BtnExport_);
+    menu->setAccessibleName(QStringLiteral("导出"));
+    QAction* save = menu->addAction(QStringLiteral("另存为文件…"), this, &TWeeklyOverview::ChooseExportFile);
+    save->setObjectName(QStringLiteral("acExportSheet"));
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    QAction* print = menu->addAction(QStringLiteral("打印…"), this, &TWeeklyOverview::PrintSheet);
+    print->setObjectName(QStringLiteral("acPrintSheet"));
+    print->setShortcut(QKeySequence::Print);
+    for (QAction* action : {save, print}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    BtnExport_->setMenu(menu);
+    ToolBar_->addWidget(BtnExport_);
 }
+
+TWeeklyOverview::~TWeeklyOverview() = default;
 
 QDate TWeeklyOverview::Date() const { return SelDate_->date(); }
 
@@ -249,6 +279,8 @@ void TWeeklyOverview::FillSheet(const orvanta::TWeeklyTable& table, const QDate&
     Sheet_->clear();
     const int days = table.DayCount;
     const int chosenDay = date.dayOfWeek() - 1;  // Monday 0; Saturday and Sunday fall outside the columns
+    Table_ = std::make_unique<orvanta::TWeeklyTable>(table);
+    ChosenDay_ = chosenDay < days ? chosenDay : -1;
     Sheet_->setColumnCount(days);
     Sheet_->setRowCount(static_cast<int>(table.Rows.size()));
     QFont bold = Sheet_->font();
@@ -286,6 +318,53 @@ void TWeeklyOverview::FillSheet(const orvanta::TWeeklyTable& table, const QDate&
             Sheet_->setItem(r, c, cell);
         }
     }
+}
+
+namespace {
+
+TPrintedTable PrintedSheet(const orvanta::TWeeklyTable& table, const orvanta::TServiceState& state, const QString& category,
+                           int chosenDay) {
+    QString unit = QString::fromStdString(state.Layout.UnitName);
+    if (unit.isEmpty()) unit = QString::fromUtf8(kProgramTitle);
+    return WeekSheetTable(table, unit, category, chosenDay);
+}
+
+}  // namespace
+
+bool TWeeklyOverview::ExportSheet(const QString& path, QString* error) {
+    if (!Table_ || Table_->CategoryID <= 0) {
+        *error = QStringLiteral("文档不存在");
+        return false;
+    }
+    const QString category = Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString();
+    const QString title = QStringLiteral("周表");
+    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return WritePdf(PrintedSheet(*Table_, State_, category, ChosenDay_), title, path, error);
+    *error = QStringLiteral("不支持的文件类型：") + QFileInfo(path).suffix();
+    return false;
+}
+
+void TWeeklyOverview::ChooseExportFile() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QStringLiteral("周评分表_%1_%2_%3.pdf")
+                                  .arg(SelGrade_->currentText(),
+                                       Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString(),
+                                       Date().toString(QStringLiteral("yyyyMMdd")));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出周评分表"), QDir(folder).filePath(suggested),
+                                                      QStringLiteral("PDF 文档 (*.pdf)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!ExportSheet(path, &error))
+        QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QStringLiteral("导出失败：") + error);
+}
+
+void TWeeklyOverview::PrintSheet() {
+    if (!Table_ || Table_->CategoryID <= 0) {
+        QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QStringLiteral("文档不存在"));
+        return;
+    }
+    const QString category = Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString();
+    PrintTable(PrintedSheet(*Table_, State_, category, ChosenDay_), this);
 }
 
 QString TWeeklyOverview::PeriodListText(const QString& hint) {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -25,6 +26,7 @@ class TWeeklyOverview : public QWidget {
     Q_OBJECT
 public:
     explicit TWeeklyOverview(orvanta::TServiceState& state, QWidget* parent = nullptr);
+    ~TWeeklyOverview() override;
 
     // Refills the grade selector, the week list and the category tabs without rebuilding the sheet.
     void LoadSelectors();
@@ -38,6 +40,8 @@ public:
     QComboBox* GradeSelector() const { return SelGrade_; }
     QComboBox* WeekSelector() const { return SelSchoolWeek_; }
     QAction* ShowGridAction() const { return AcShowGrid_; }
+    // Saves the sheet as shown to path (the format by its suffix: .pdf); false with the reason in error.
+    [[nodiscard]] bool ExportSheet(const QString& path, QString* error);
     // The text a double-click on a per-period cell shows ("第n节<TAB>score" lines).
     static QString PeriodListText(const QString& hint);
 
@@ -52,6 +56,8 @@ private:
     void DateChanged();
     void WeekChosen(int index);
     void ShowCellDetail(int row, int column);
+    void ChooseExportFile();
+    void PrintSheet();
 
     orvanta::TServiceState& State_;
     QToolBar* ToolBar_ = nullptr;
@@ -61,6 +67,9 @@ private:
     QToolButton* BtnPrevWeek_ = nullptr;
     QToolButton* BtnNextWeek_ = nullptr;
     QAction* AcShowGrid_ = nullptr;
+    QToolButton* BtnExport_ = nullptr;
+    std::unique_ptr<orvanta::TWeeklyTable> Table_;  // what the sheet shows
+    int ChosenDay_ = -1;
     QTableWidget* Sheet_ = nullptr;
     QTabBar* Tabs_ = nullptr;
     bool Filling_ = false;

@@ -12,6 +12,7 @@
 
 #include "admin/main_window.h"
 #include "admin/weekly_overview.h"
+#include "disk_faults.h"
 #include "editor_fixture.h"
 #include "host/host.h"
 #include "storage/administrator_account.h"
@@ -23,6 +24,8 @@
 #include <Poco/StreamCopier.h>
 
 #include <sstream>
+#include <cstdio>
+#include <filesystem>
 
 namespace orvanta::test {
 namespace {
@@ -195,6 +198,68 @@ TEST_F(WeeklyOverviewTest, MarksTheSiteStoresAppearOnF5AndAnEditorsApplyRebuilds
     ASSERT_TRUE(SetCell(marks, row, "Score", 3));
     Press(marks, "acDBadminPost");
     EXPECT_EQ(CellText(1, wednesday), "3") << "an apply rebuilds the overview";
+}
+
+// The text pdftotext reads from a PDF file, as NFKC.
+std::string PdfText(const std::filesystem::path& file) {
+    // The CJK fonts map some characters to their radicals' code points (⼀ for 一): NFKC folds them back.
+    const std::string command = "pdftotext -layout '" + file.string() +
+                                "' - | /usr/bin/python3 -c \"import sys,unicodedata;"
+                                "sys.stdout.write(unicodedata.normalize('NFKC',sys.stdin.read()))\"";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+TEST_F(WeeklyOverviewTest, TheSheetSavedAsPdfReadsBackWithItsChineseTextAndScores) {
+    Exec("update Category set Optional=1 where CategoryID=7");
+    Session->Host().ReloadDomainLists();
+    Overview->LoadSelectors();
+    AddMark(7, 1, 1, "95", "2030-09-18 08:00:00");
+    AddMark(7, 1, 3, "90", "2030-09-18 10:00:00");
+    Show(7, kWednesday);
+    const std::filesystem::path file = Dir.Path() / "周评分表.pdf";
+    QString error;
+    ASSERT_TRUE(Overview->ExportSheet(QString::fromStdString(file.string()), &error)) << error.toStdString();
+    const std::string text = PdfText(file);
+    for (const char* expected : {"周评分表", "课堂纪律", "初一", "星期三", "2030-09-18", "初一(1)班", "92.5", "制表日期"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(WeeklyOverviewTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
+    AddMark(1, 1, 0, "4", "2030-09-16 08:00:00");
+    Show(1, kWednesday);
+    QString error;
+    EXPECT_FALSE(Overview->ExportSheet(QString::fromStdString((Dir.Path() / "没有的文件夹" / "周表.pdf").string()), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A disk that fills up half way: the earlier file stays whole and no partial file is left beside it.
+    const std::filesystem::path folder = Dir.Path() / "exports";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / "周表.pdf";
+    ASSERT_TRUE(Overview->ExportSheet(QString::fromStdString(file.string()), &error));
+    const auto whole = std::filesystem::file_size(file);
+    bool written = true;
+    {
+        TFileSizeLimit limit(2000);
+        written = Overview->ExportSheet(QString::fromStdString(file.string()), &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(std::filesystem::file_size(file), whole);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    // Nothing shown: no document to export.
+    Exec("delete from Category");
+    Session->Host().ReloadDomainLists();
+    Overview->LoadSelectors();
+    Overview->ShowGrid();
+    EXPECT_FALSE(Overview->ExportSheet(QString::fromStdString((folder / "空.pdf").string()), &error));
+    EXPECT_EQ(error, "文档不存在");
 }
 
 }  // namespace
