@@ -2,6 +2,8 @@
 // options dialog and a maintenance message, written to gui-shots/ in the build folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QAbstractButton>
@@ -101,6 +103,12 @@ TEST_F(Screenshots, TheWeeklyOverview) {
     window.Overview()->SetDate(QDate(2030, 9, 18));
     ASSERT_TRUE(WaitUntil([&] { return window.Overview()->CategoryTabs()->height() > 0; }));
     EXPECT_TRUE(window.grab().save(ShotFile("weekly-overview.png")));
+    // The sheet as the operator saves it, and its first page as a picture.
+    QString error;
+    EXPECT_TRUE(window.Overview()->ExportSheet(ShotFile("weekly-sheet.pdf"), &error)) << error.toStdString();
+    const std::string render = "pdftoppm -png -r 50 -singlefile '" + ShotFile("weekly-sheet.pdf").toStdString() + "' '" +
+                               ShotFile("weekly-sheet").toStdString() + "'";
+    EXPECT_EQ(std::system(render.c_str()), 0);
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).
