@@ -218,6 +218,7 @@ void TTableEditor::BuildTopBar() {
 }
 
 void TTableEditor::BuildNavigator(QHBoxLayout* layout) {
+    NavigatorLayout_ = layout;
     layout->addStretch(1);
     for (const TNavigatorEntry& entry : kNavigator) {
         auto* action = new QAction(ThemeIcon(entry.Icon, entry.Fallback), QString::fromUtf8(entry.Caption), this);
@@ -251,6 +252,26 @@ void TTableEditor::BuildContextMenu() {
     connect(Grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         GridMenu_->popup(Grid_->viewport()->mapToGlobal(point));
     });
+}
+
+void TTableEditor::AddEditorAction(QAction* action) {
+    action->setParent(this);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setMinimumSize(50, 40);
+    button->setAutoRaise(true);
+    button->setAccessibleName(action->text());
+    button->setToolTip(action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+                       QStringLiteral(")"));
+    Buttons_[action->objectName()] = button;
+    NavigatorLayout_->insertWidget(NavigatorLayout_->count() - 1, button);  // before the closing stretch
+    GridMenu_->addAction(action);
+    button->setVisible(!Model_->IsReadOnly());
+    UpdateActions();
 }
 
 QAction* TTableEditor::NavigatorAction(const QString& name) const {
@@ -390,6 +411,9 @@ void TTableEditor::SetReadMode(bool readOnly) {
     for (const char* name :
          {"acDBadminInsert", "acDBadminDelete", "acDBadminEdit", "acDBadminPost", "acDBadminCancel", "acDBadminRefresh"})
         Buttons_[QString::fromLatin1(name)]->setVisible(!readOnly);
+    // The editor's own buttons are the ones not of the navigator.
+    for (const auto& [name, button] : Buttons_)
+        if (!NavigatorActionNames().contains(name)) button->setVisible(!readOnly);
     UpdateActions();
 }
 
@@ -415,6 +439,7 @@ void TTableEditor::UpdateActions() {
     set("acDBadminPost", open && !readOnly && pending, !readOnly);
     set("acDBadminCancel", open && !readOnly && pending, !readOnly);
     set("acDBadminRefresh", open && !readOnly, !readOnly);
+    UpdateOwnActions();
     // The right-click menu shows only what can be done now (the navigator's buttons stay in place).
     for (QAction* action : GridMenu_->actions()) action->setVisible(action->isEnabled());
 }
