@@ -120,6 +120,8 @@ TMainWindow::TMainWindow(THost& host, TServiceState& state, QWidget* parent)
     connect(Action("acClearData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::Clear);
     connect(Action("acBackupData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::BackUp);
     connect(Action("acRestoreData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::Restore);
+    // A cleared or restored database: the editors show its rows and lists.
+    connect(Maintenance_, &TMaintenanceCommands::DataChanged, this, [this] { RefreshEditors(true); });
     for (const TSideEntry& entry : kAdminEntries) {
         QAction* action = Action(entry.Name);
         connect(action, &QAction::triggered, this, [this, action] { ShowEditor(action); });
@@ -368,14 +370,20 @@ TTableEditor* TMainWindow::EditorFor(const QString& actionName) {
     editor->setObjectName(actionName.mid(2).prepend(QStringLiteral("frm")));
     Editors_[actionName] = editor;
     connect(editor, &TTableEditor::Applied, this, &TMainWindow::ReloadAfterApply);
-    editor->ReloadLookups();
     return editor;
 }
 
 void TMainWindow::ReloadAfterApply() {
     // What the site and the other editors list comes from the database again, without a restart.
     Host_.ReloadDomainLists();
-    for (const auto& [name, editor] : Editors_) editor->ReloadLookups();
+    RefreshEditors(false);
+}
+
+void TMainWindow::RefreshEditors(bool reopenShown) {
+    for (const auto& [name, editor] : Editors_) {
+        editor->ReloadLookups();
+        if (reopenShown && Panel_->currentWidget() == editor) editor->OpenData(false);
+    }
 }
 
 std::function<void(int)> TMainWindow::ConnectionCountReporter() {

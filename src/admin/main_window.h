@@ -81,6 +81,8 @@ private:
     void ShowHome();
     void ShowEditor(QAction* action);
     void ReloadAfterApply();
+    // Every editor's drop-down lists again; with reopenShown the editor in the panel reads its rows again.
+    void RefreshEditors(bool reopenShown);
 
     THost& Host_;
     TServiceState& State_;

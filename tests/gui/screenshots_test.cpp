@@ -8,7 +8,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 
+#include "admin/editors/dataset_model.h"
+#include "admin/editors/table_editor.h"
+#include "admin/main_window.h"
 #include "admin/options_dialog.h"
 #include "console_fixture.h"
 
@@ -46,6 +50,33 @@ TEST_F(Screenshots, MainWindowOptionsAndAMessage) {
     ASSERT_TRUE(WaitUntil([&] { return message.isVisible(); }));
     EXPECT_TRUE(message.grab().save(ShotFile("maintenance-message.png")));
     message.close();
+}
+
+// Every table editor in the panel, with a row being edited so the in-cell controls show.
+TEST_F(Screenshots, TheTableEditors) {
+    StartConsole();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1280, 760);
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    for (const char* action : {"acAdminSchoolSystem", "acAdminAnnual", "acAdminGrade", "acAdminScoreScheme",
+                               "acAdminCategory", "acScoreStandard", "acAdminMark"}) {
+        window.Action(action)->trigger();
+        console::TTableEditor* editor = window.EditorFor(QString::fromLatin1(action));
+        ASSERT_NE(editor, nullptr) << action;
+        ASSERT_TRUE(WaitUntil([&] { return editor->isVisible(); })) << action;
+        EXPECT_TRUE(window.grab().save(ShotFile((std::string("editor-") + (action + 2) + ".png").c_str())));
+    }
+    // The grade editor with a new row and its school-system drop-down open.
+    window.Action("acAdminGrade")->trigger();
+    console::TTableEditor* grades = window.EditorFor(QStringLiteral("acAdminGrade"));
+    grades->NavigatorAction(QStringLiteral("acDBadminInsert"))->trigger();
+    const int row = grades->CurrentRow();
+    grades->Grid()->setCurrentIndex(grades->Model().index(row, 2));
+    grades->Grid()->edit(grades->Model().index(row, 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(ShotFile("editor-grade-new-row.png")));
+    grades->NavigatorAction(QStringLiteral("acDBadminCancel"))->trigger();
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).

@@ -76,6 +76,27 @@ public:
     }
 };
 
+// The Delete key on a cell (not being typed into) empties it, the only way to clear a date or a number.
+class TClearCellOnDelete : public QObject {
+public:
+    TClearCellOnDelete(QTableView* grid) : QObject(grid), Grid_(grid) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {  // a cell being typed into has the keys itself
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QModelIndex index = Grid_->currentIndex();
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && index.isValid() &&
+                (index.flags() & Qt::ItemIsEditable)) {
+                Grid_->model()->setData(index, QVariant(), Qt::EditRole);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* Grid_;
+};
+
 }  // namespace
 
 const QStringList& TTableEditor::NavigatorActionNames() {
@@ -118,6 +139,7 @@ TTableEditor::TTableEditor(orvanta::TServiceState& state, const QString& caption
     Grid_->verticalHeader()->setMinimumWidth(24);
     Grid_->setAlternatingRowColors(false);
     Grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    Grid_->installEventFilter(new TClearCellOnDelete(Grid_));
     connect(Grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TTableEditor::OnCurrentChanged);
     connect(Grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) CellDoubleClicked(index.row(), index.column());
@@ -248,7 +270,17 @@ void TTableEditor::BuildContextMenu() {
     GridMenu_ = new QMenu(this);
     GridMenu_->setObjectName(QStringLiteral("mnuDBAdmin"));
     GridMenu_->setAccessibleName(QStringLiteral("表格菜单"));
-    for (const char* name : kMenuActions) GridMenu_->addAction(NavigatorAction(QString::fromLatin1(name)));
+    // The menu has items of its own: hiding an item must not disable the navigator's action (a hidden
+    // action cannot be enabled again).
+    for (const char* name : kMenuActions) {
+        QAction* source = NavigatorAction(QString::fromLatin1(name));
+        QAction* item = GridMenu_->addAction(source->icon(), source->text());
+        item->setObjectName(QStringLiteral("mnu") + source->objectName().mid(2));
+        item->setShortcut(source->shortcut());
+        const QString actionName = source->objectName();
+        connect(item, &QAction::triggered, this, [this, actionName] { RunAction(actionName); });
+        MenuItems_[actionName] = item;
+    }
     connect(Grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         GridMenu_->popup(Grid_->viewport()->mapToGlobal(point));
     });
@@ -441,7 +473,7 @@ void TTableEditor::UpdateActions() {
     set("acDBadminRefresh", open && !readOnly, !readOnly);
     UpdateOwnActions();
     // The right-click menu shows only what can be done now (the navigator's buttons stay in place).
-    for (QAction* action : GridMenu_->actions()) action->setVisible(action->isEnabled());
+    for (const auto& [name, item] : MenuItems_) item->setVisible(NavigatorAction(name)->isEnabled());
 }
 
 void TTableEditor::RunAction(const QString& name) {

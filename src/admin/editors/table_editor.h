@@ -163,6 +163,7 @@ private:
     QPlainTextEdit* DetailMemo_ = nullptr;
     QMenu* GridMenu_ = nullptr;
     std::map<QString, QAction*> Actions_;
+    std::map<QString, QAction*> MenuItems_;  // by the navigator action they stand for
     std::map<QString, QToolButton*> Buttons_;
     QHBoxLayout* NavigatorLayout_ = nullptr;
     int TempKey_ = 0;
