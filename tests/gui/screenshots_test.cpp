@@ -1,5 +1,6 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
-// options dialog and a maintenance message, written to gui-shots/ in the build folder.
+// options dialog, a maintenance message, and the user editor with its dialogs, written to gui-shots/ in
+// the build folder.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,11 +11,16 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "admin/editors/check_list_dialog.h"
 #include "admin/editors/dataset_model.h"
+#include "admin/editors/password_dialog.h"
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
+#include "base/dates.h"
 #include "console_fixture.h"
+#include "school/rights_choices.h"
+#include "storage/sample_school.h"
 
 namespace orvanta::test {
 namespace {
@@ -77,6 +83,47 @@ TEST_F(Screenshots, TheTableEditors) {
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(ShotFile("editor-grade-new-row.png")));
     grades->NavigatorAction(QStringLiteral("acDBadminCancel"))->trigger();
+}
+
+TEST_F(Screenshots, UserEditorAndItsDialogs) {
+    StartConsole();
+    (void)FillSampleSchool(*Session->State().MainDb, TDate::Today());
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1200, 720);
+    window.Action("acAdminUser")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.grab().save(ShotFile("user-editor.png")));
+    // Scrolled to the rights, with a teacher's row selected.
+    console::TTableEditor* editor = window.EditorFor(QStringLiteral("acAdminUser"));
+    ASSERT_NE(editor, nullptr);
+    const QModelIndex rights = editor->Model().index(1, editor->Model().columnCount() - 1);
+    editor->Grid()->setCurrentIndex(rights);
+    QApplication::processEvents();
+    editor->Grid()->scrollTo(rights);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(ShotFile("user-editor-rights.png")));
+
+    const TDomainLists& lists = Session->State().Lists;
+    console::TCheckListDialog classes("授权班级", ClassChoices(*lists.Grades.Get(), *lists.Classes.Get()),
+                                      {6, 7, 12}, &window);
+    classes.show();
+    ASSERT_TRUE(WaitUntil([&] { return classes.isVisible(); }));
+    EXPECT_TRUE(classes.grab().save(ShotFile("user-rights-classes.png")));
+    classes.close();
+
+    console::TCheckListDialog items("评分项目", CategoryChoices(*lists.Categories.Get()), {1, 7}, &window);
+    items.show();
+    ASSERT_TRUE(WaitUntil([&] { return items.isVisible(); }));
+    EXPECT_TRUE(items.grab().save(ShotFile("user-rights-categories.png")));
+    items.close();
+
+    console::TPasswordDialog password("zhanglaoshi", &window);
+    password.show();
+    ASSERT_TRUE(WaitUntil([&] { return password.isVisible(); }));
+    EXPECT_TRUE(password.grab().save(ShotFile("user-password.png")));
+    password.close();
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).

@@ -8,6 +8,7 @@
 #include "admin/editors/school_structure_editors.h"
 #include "admin/editors/scoring_setup_editors.h"
 #include "admin/editors/table_editor.h"
+#include "admin/editors/user_editor.h"
 
 namespace orvanta::console {
 
@@ -26,6 +27,7 @@ TTableEditor* CreateEditor(const QString& actionName, orvanta::TServiceState& st
         {QStringLiteral("acAdminSchoolSystem"), Make<TSchoolSystemEditor>},
         {QStringLiteral("acAdminAnnual"), Make<TCalendarEditor>},
         {QStringLiteral("acAdminGrade"), Make<TGradeEditor>},
+        {QStringLiteral("acAdminUser"), Make<TUserEditor>},
         {QStringLiteral("acAdminScoreScheme"), Make<TScoreSchemeEditor>},
         {QStringLiteral("acAdminCategory"), Make<TCategoryEditor>},
         {QStringLiteral("acScoreStandard"), Make<TScoreStandardEditor>},

@@ -299,9 +299,15 @@ void TTableEditor::AddEditorAction(QAction* action) {
     button->setAccessibleName(action->text());
     button->setToolTip(action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
                        QStringLiteral(")"));
+    Actions_[action->objectName()] = action;
     Buttons_[action->objectName()] = button;
     NavigatorLayout_->insertWidget(NavigatorLayout_->count() - 1, button);  // before the closing stretch
-    GridMenu_->addAction(action);
+    // An item of its own in the menu, shown while the action can run (as the navigator's items are).
+    QAction* item = GridMenu_->addAction(action->icon(), action->text());
+    item->setObjectName(QStringLiteral("mnu") + action->objectName().mid(2));
+    item->setShortcut(action->shortcut());
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+    MenuItems_[action->objectName()] = item;
     button->setVisible(!Model_->IsReadOnly());
     UpdateActions();
 }

@@ -102,8 +102,9 @@ protected:
     orvanta::TServiceState& State() { return State_; }
     orvanta::TDBOrvanta& Database();
     orvanta::TQueryDataset& Dataset() { return *Dataset_; }
-    // An action of the derived editor: a button after the navigator's, an entry of the grid's menu and
-    // a shortcut within the editor; shown only in edit mode, like the navigator's editing buttons.
+    // An action of the derived editor: a button after the navigator's, an item of the grid's menu and
+    // a shortcut within the editor; shown only in edit mode, like the navigator's editing buttons, and
+    // found by NavigatorAction under its object name.
     void AddEditorAction(QAction* action);
     const orvanta::TDomainLists& Lists();
     // A drop-down list bound by the control spec's control name; owned by the editor.
