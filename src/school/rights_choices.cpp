@@ -19,9 +19,9 @@ const TRightsChoice* TRightsChoices::Find(int id) const {
 TRightsChoices CategoryChoices(const TCategoryList& categories) {
     std::vector<const TCategory*> scored;
     for (const TCategory& category : categories) {
-        const bool groupsOthers = std::any_of(categories.begin(), categories.end(), [&](const TCategory& other) {
-            return other.ParentID == category.CategoryID;
-        });
+        const bool groupsOthers =
+            std::any_of(categories.begin(), categories.end(),
+                        [&](const TCategory& other) { return other.ParentID == category.CategoryID; });
         if (!groupsOthers) scored.push_back(&category);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const TCategory* a, const TCategory* b) {
@@ -32,7 +32,8 @@ TRightsChoices CategoryChoices(const TCategoryList& categories) {
     choices.Titles = {"评分项目", "是否公开"};
     TRightsGroup& all = choices.Groups.emplace_back();
     for (const TCategory* category : scored)
-        all.Choices.push_back({category->CategoryID, category->Name, {category->Visibled ? "公开" : "不公开"}});
+        all.Choices.push_back(
+            {category->CategoryID, category->Name, {category->Visibled ? "公开" : "不公开"}});
     return choices;
 }
 
@@ -44,8 +45,8 @@ TRightsChoices ClassChoices(const TGradeList& grades, const TClassList& classes)
     });
     const auto choiceOf = [&](const TClass& item) {
         return TRightsChoice{item.ClassID,
-                             ClassDisplayName(grades, kClassNameShort, item.GradeID, {}, std::to_string(item.NO), false,
-                                              item.Name),
+                             ClassDisplayName(grades, kClassNameShort, item.GradeID, {},
+                                              std::to_string(item.NO), false, item.Name),
                              {item.Name, item.MasterName}};
     };
     TRightsChoices choices;

@@ -40,7 +40,8 @@ std::vector<TQueryDataset::TPlannedStatement> TQueryDataset::PlanStatements(cons
         std::vector<TColumnValue> columns;
         for (const TFieldValue& each : values) {
             std::string name;
-            if (const std::string* writeOnly = FindField(each.Field) ? nullptr : FindWriteOnlyColumn(each.Field)) {
+            const std::string* writeOnly = FindField(each.Field) ? nullptr : FindWriteOnlyColumn(each.Field);
+            if (writeOnly) {
                 name = *writeOnly;
             } else {
                 const TQueryField& field = fieldOf(each.Field);

@@ -113,7 +113,8 @@ TEST_F(Screenshots, UserEditorAndItsDialogs) {
     EXPECT_TRUE(classes.grab().save(ShotFile("user-rights-classes.png")));
     classes.close();
 
-    console::TCheckListDialog items("评分项目", CategoryChoices(*lists.Categories.Get()), {1, 7}, &window);
+    console::TCheckListDialog items("评分项目", CategoryChoices(*lists.Categories.Get()), {1, 7},
+                                    &window);
     items.show();
     ASSERT_TRUE(WaitUntil([&] { return items.isVisible(); }));
     EXPECT_TRUE(items.grab().save(ShotFile("user-rights-categories.png")));

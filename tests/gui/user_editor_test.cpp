@@ -2,12 +2,14 @@
 // password typed twice and rights ticked in the check lists, who then signs in on the real site and is
 // offered just those classes; a stored user's password set (their sessions end); the refusals of the
 // user checks with nothing written; the search and the type selector.
-#include <gtest/gtest.h>
+#include "admin/editors/user_editor.h"
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/URI.h>
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,14 +20,12 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-
 #include <fstream>
 #include <sstream>
 
 #include "admin/editors/check_list_dialog.h"
 #include "admin/editors/dataset_model.h"
 #include "admin/editors/password_dialog.h"
-#include "admin/editors/user_editor.h"
 #include "base/dates.h"
 #include "base/password_hash.h"
 #include "console_fixture.h"
@@ -144,7 +144,8 @@ protected:
         std::string text;
         auto table = Db().Query("select * from User order by UserID");
         for (; !table->AtEnd(); table->MoveNext()) {
-            for (int column = 0; column < table->ColumnCount(); ++column) text += table->ReadTextOrEmpty(column) + "|";
+            for (int column = 0; column < table->ColumnCount(); ++column)
+                text += table->ReadTextOrEmpty(column) + "|";
             text += "\n";
         }
         return text;
@@ -152,7 +153,8 @@ protected:
     console::TDatasetModel& Model() { return Editor->Model(); }
     int Column(const char* field) {
         for (int column = 0; column < Model().columnCount(); ++column)
-            if (Model().Columns()[column].Field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) return column;
+            if (Model().Columns()[column].Field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                return column;
         ADD_FAILURE() << "no column " << field;
         return 0;
     }
@@ -224,7 +226,8 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
     DoubleClick(row, "ClassList");
     EXPECT_TRUE(rooms.Seen());
     ASSERT_FALSE(classes.empty());
-    EXPECT_EQ(categories, (QStringList{"课间操", "眼保健操", "卫生", "集会纪律", "班会", "晚自习", "课堂纪律"}));
+    EXPECT_EQ(categories,
+              (QStringList{"课间操", "眼保健操", "卫生", "集会纪律", "班会", "晚自习", "课堂纪律"}));
     EXPECT_EQ(classes.front(), "初一(1)班");
     EXPECT_EQ(classes.back(), "高三(2)班");
     EXPECT_EQ(Shown(row, "ItemList"), "课间操、课堂纪律");
@@ -235,7 +238,8 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
     Run("acDBadminPost");
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
     const std::string id = Text("select UserID from User where Username='wangfang'");
-    const std::vector<long long> chosen = {ClassIds("GradeID=10 and NO=2").at(0), ClassIds("GradeID=13 and NO=1").at(0)};
+    const std::vector<long long> chosen = {ClassIds("GradeID=10 and NO=2").at(0),
+                                           ClassIds("GradeID=13 and NO=1").at(0)};
     EXPECT_EQ(Text("select ItemList from User where UserID=" + id), "1`7");
     EXPECT_EQ(Text("select ClassList from User where UserID=" + id),
               std::to_string(chosen[0]) + "`" + std::to_string(chosen[1]));
@@ -252,11 +256,13 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
 
     // On the real site, with the service started from the console.
     ASSERT_TRUE(ToggleService());
-    const TReply signIn = PostForm(Port, "/AuthorizeUser", "Username=wangfang&Password=" + FormValue(kPassword));
+    const TReply signIn =
+        PostForm(Port, "/AuthorizeUser", "Username=wangfang&Password=" + FormValue(kPassword));
     EXPECT_EQ(signIn.Body, "Default.htm");
     ASSERT_FALSE(signIn.Cookie.empty());
     const std::string form =
-        PostForm(Port, "/Get_ClassMarkPage", "CategoryID=1&CreateDate=" + TDate::Today().Iso(), signIn.Cookie).Body;
+        PostForm(Port, "/Get_ClassMarkPage", "CategoryID=1&CreateDate=" + TDate::Today().Iso(), signIn.Cookie)
+            .Body;
     std::vector<long long> offered;
     for (std::size_t at = form.find("id=\"txtClassScore-"); at != std::string::npos;
          at = form.find("id=\"txtClassScore-", at + 1))
@@ -273,10 +279,12 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
 TEST_F(UserEditorTest, AStoredUsersNewPasswordIsStoredAtOnceAndEndsTheirSessions) {
     ASSERT_TRUE(ToggleService());
     const TSampleAccount& teacher = Accounts[1];
-    const TReply signIn =
-        PostForm(Port, "/AuthorizeUser", "Username=" + teacher.Username + "&Password=" + FormValue(teacher.Password));
+    const TReply signIn = PostForm(
+        Port, "/AuthorizeUser", "Username=" + teacher.Username + "&Password=" + FormValue(teacher.Password));
     ASSERT_FALSE(signIn.Cookie.empty());
-    const auto form = [&] { return PostForm(Port, "/Get_ClassMarkPage", "CategoryID=7", signIn.Cookie).Body; };
+    const auto form = [&] {
+        return PostForm(Port, "/Get_ClassMarkPage", "CategoryID=7", signIn.Cookie).Body;
+    };
     ASSERT_NE(form(), "203");
 
     const std::string where = " from User where Username='" + teacher.Username + "'";
@@ -311,22 +319,30 @@ TEST_F(UserEditorTest, AStoredUsersNewPasswordIsStoredAtOnceAndEndsTheirSessions
 
     TDialogAnswer set({TypePasswords(kPassword, kPassword), Press(QMessageBox::Ok)});
     RunAnswered("acUserPassword", set);
-    EXPECT_EQ(set.Texts(), std::vector<QString>{QStringLiteral("用户“%1”的密码已修改。").arg(QString::fromStdString(teacher.Username))});
+    EXPECT_EQ(set.Texts(),
+              std::vector<QString>{
+                  QStringLiteral("用户“%1”的密码已修改。").arg(QString::fromStdString(teacher.Username))});
     const std::string hash = Text("select Password" + where);
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
     EXPECT_TRUE(VerifyPassword(hash, kPassword));
     EXPECT_FALSE(Model().IsRowPending(RowOf(teacher.Username))) << "the grid holds nothing to post";
     EXPECT_EQ(form(), "203") << "signed in with the old password: signed out";
-    EXPECT_EQ(PostForm(Port, "/AuthorizeUser", "Username=" + teacher.Username + "&Password=" + FormValue(teacher.Password)).Body.find("Default.htm"),
+    EXPECT_EQ(PostForm(Port, "/AuthorizeUser",
+                       "Username=" + teacher.Username + "&Password=" + FormValue(teacher.Password))
+                  .Body.find("Default.htm"),
               std::string::npos);
-    EXPECT_EQ(PostForm(Port, "/AuthorizeUser", "Username=" + teacher.Username + "&Password=" + FormValue(kPassword)).Body,
-              "Default.htm");
+    EXPECT_EQ(
+        PostForm(Port, "/AuthorizeUser", "Username=" + teacher.Username + "&Password=" + FormValue(kPassword))
+            .Body,
+        "Default.htm");
 }
 
 TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
-    const std::string admin = Accounts[0].Username, teacher = Accounts[1].Username, other = Accounts[2].Username;
+    const std::string admin = Accounts[0].Username, teacher = Accounts[1].Username,
+                      other = Accounts[2].Username;
     // A user who heads no class but has scored: kept for the marks.
-    Db().Execute("insert into User(Username,Password,Name,UserType,CreateDate) values('zhao','x','赵老师',0,0)");
+    Db().Execute(
+        "insert into User(Username,Password,Name,UserType,CreateDate) values('zhao','x','赵老师',0,0)");
     Db().Execute("update Mark set MarkerID=(select UserID from User where Username='zhao') where MarkID=1");
     Editor->Search();
     const auto newUser = [this](const std::string& username, const std::string& name) {
@@ -337,7 +353,8 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
         if (!name.empty()) Type(row, "Name", QString::fromStdString(name));
     };
     const auto answerPost = std::vector<std::function<void(QWidget*)>>{Press(QMessageBox::Ok)};
-    const auto answerDelete = std::vector<std::function<void(QWidget*)>>{Press(QMessageBox::Yes), Press(QMessageBox::Ok)};
+    const auto answerDelete =
+        std::vector<std::function<void(QWidget*)>>{Press(QMessageBox::Yes), Press(QMessageBox::Ok)};
     struct TCase {
         const char* Name;
         std::function<void()> Edit;  // leaves a row in editing, or the row to delete current
@@ -351,10 +368,11 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
          "用户名须为2到20个字符，只能使用英文字母、数字、汉字和“.”“_”“-”。"},
         {"a user name of one character", [&] { newUser("w", "王芳"); }, false,
          "用户名须为2到20个字符，只能使用英文字母、数字、汉字和“.”“_”“-”。"},
-        {"a reserved user name", [&] { newUser("Admin", "王芳"); }, false, "该用户名为系统保留名称，不能使用。"},
+        {"a reserved user name", [&] { newUser("Admin", "王芳"); }, false,
+         "该用户名为系统保留名称，不能使用。"},
         {"a user name taken", [&] { newUser(other, "王芳"); }, false, "用户名已经存在。"},
-        {"a stored user renamed to a taken name", [&] { Type(RowOf(teacher), "Username", QString::fromStdString(other)); },
-         false, "用户名已经存在。"},
+        {"a stored user renamed to a taken name",
+         [&] { Type(RowOf(teacher), "Username", QString::fromStdString(other)); }, false, "用户名已经存在。"},
         {"no name", [&] { newUser("wangfang", ""); }, false, "姓名不能为空。"},
         {"a stored user's name emptied", [&] { Type(RowOf(other), "Name", ""); }, false, "姓名不能为空。"},
         {"a new user without a password",
@@ -365,7 +383,8 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
              Type(Model().EditingRow(), "Name", "王芳");
          },
          false, "新用户必须先设置密码：请按“设置密码”（F6），输入两次新密码。"},
-        {"the last administrator demoted", [&] { Type(RowOf(admin), "UserType", 0); }, false, "至少要保留一个管理员。"},
+        {"the last administrator demoted", [&] { Type(RowOf(admin), "UserType", 0); }, false,
+         "至少要保留一个管理员。"},
         {"the last administrator made a student", [&] { Type(RowOf(admin), "UserType", 1); }, false,
          "至少要保留一个管理员。"},
         {"the last administrator deleted", [&] { Select(RowOf(admin)); }, true, "至少要保留一个管理员。"},
@@ -411,9 +430,9 @@ TEST_F(UserEditorTest, TheKeywordAndTheTypeSelectorNarrowTheGrid) {
         int Type;  // index of the selector
         std::vector<std::string> Shown;
     } cases[] = {
-        {"张", 0, {"zhanglaoshi"}},                   // the name
+        {"张", 0, {"zhanglaoshi"}},                  // the name
         {"laoshi", 0, {"zhanglaoshi", "lilaoshi"}},  // the user name
-        {"德育处", 0, {"admin"}},                     // the duty
+        {"德育处", 0, {"admin"}},                    // the duty
         {"", 3, {"admin"}},                          // 管理员
         {"", 1, {"zhanglaoshi", "lilaoshi"}},        // 教师
         {"", 2, {}},                                 // 学生

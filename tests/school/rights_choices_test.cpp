@@ -38,7 +38,8 @@ TEST_F(RightsChoicesTest, CategoriesAreTheScoredOnesInTheScoringFormsOrder) {
     const int hidden = School.AddCategory("午检", 1, 2, false, false, false);
     const int first = School.AddCategory("升旗", 1, 0, false, false, true);
     const int parent = School.AddCategory("纪律", 1, 3, false, false, true);
-    School.Execute("update Category set ParentID=" + std::to_string(parent) + " where Name in ('集会纪律','课堂纪律')");
+    School.Execute("update Category set ParentID=" + std::to_string(parent) +
+                   " where Name in ('集会纪律','课堂纪律')");
     School.ReloadLists();
 
     const TRightsChoices choices = Categories();
@@ -99,7 +100,8 @@ TEST_F(RightsChoicesTest, StoredListsReadBackAsTheRightsReadThem) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RightsListText(c.Ids), c.Stored);
-        const int id = School.AddUser("u" + std::to_string(School.QueryInt("select count(*) from User")), "某某", 0);
+        const int id =
+            School.AddUser("u" + std::to_string(School.QueryInt("select count(*) from User")), "某某", 0);
         School.Main().Connection().Execute("update User set ItemList=?1,ClassList=?1 where UserID=?2",
                                            {TSqlParam(c.Stored), SqlInt(id)});
         TSchoolContext school = Context();
@@ -125,7 +127,8 @@ TEST_F(RightsChoicesTest, AStoredListReadsAsTheNamesOfWhatItHolds) {
         {"", false, ""},
         {"7`x`1`999", false, "课堂纪律、课间操"},
         {"`1", false, "课间操"},
-        {std::to_string(c2) + "`" + std::to_string(gone) + "`" + std::to_string(c1), true, "初二(3)班、初一(1)班"},
+        {std::to_string(c2) + "`" + std::to_string(gone) + "`" + std::to_string(c1), true,
+         "初二(3)班、初一(1)班"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Stored);
@@ -137,7 +140,8 @@ TEST_F(RightsChoicesTest, AnAdministratorResetsAPasswordAsAHash) {
     const int id = School.AddUser("wang", "王老师", 0, "old password");
     const std::string hash = HashPassword("新的密码1234");
     ASSERT_TRUE(ResetUserPassword(School.Main(), id, hash));
-    const std::string stored = School.QueryText("select Password from User where UserID=" + std::to_string(id));
+    const std::string stored =
+        School.QueryText("select Password from User where UserID=" + std::to_string(id));
     EXPECT_EQ(stored, hash);
     EXPECT_TRUE(VerifyPassword(stored, "新的密码1234"));
     EXPECT_FALSE(ResetUserPassword(School.Main(), id + 100, hash));

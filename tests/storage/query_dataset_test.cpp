@@ -490,7 +490,9 @@ TEST_F(QueryDatasetTest, WriteOnlyColumnsAreWrittenButNeverRead) {
     EXPECT_EQ(*query->FindWriteOnlyColumn("password"), "Password");
 
     TChangeLog log;
-    log.Insert({{"Username", Txt("wang")}, {"Name", Txt("王老师")}, {"CreateDate", TQueryValue::Real(2460000.5)},
+    log.Insert({{"Username", Txt("wang")},
+                {"Name", Txt("王老师")},
+                {"CreateDate", TQueryValue::Real(2460000.5)},
                 {"password", Txt("first")}});
     TApplyResult inserted = query->Apply(log);
     ASSERT_TRUE(inserted) << inserted.Message;
@@ -501,11 +503,18 @@ TEST_F(QueryDatasetTest, WriteOnlyColumnsAreWrittenButNeverRead) {
     log.Update({{"UserID", Int(id)}}, {{"Password", Txt("second")}, {"Name", Txt("王明")}});
     TApplyResult updated = query->Apply(log);
     ASSERT_TRUE(updated) << updated.Message;
-    EXPECT_EQ(Dump(Main(), "select Name,Password from User where UserID=" + std::to_string(id)), "王明|second|\n");
+    EXPECT_EQ(Dump(Main(), "select Name,Password from User where UserID=" + std::to_string(id)),
+              "王明|second|\n");
 
-    for (const auto& [columns, message] : {std::pair<std::vector<std::string>, std::string>{{}, "Field \"Password\" not found"},
-                                           {{"Passwort"}, "Field \"Password\" not found"},
-                                           {{"Password", "Secret"}, "no such column"}}) {
+    const struct {
+        std::vector<std::string> Columns;
+        std::string Message;
+    } refused[] = {
+        {{}, "Field \"Password\" not found"},
+        {{"Passwort"}, "Field \"Password\" not found"},
+        {{"Password", "Secret"}, "no such column"},
+    };
+    for (const auto& [columns, message] : refused) {
         SCOPED_TRACE(message);
         query->SetWriteOnlyColumns(columns);
         TChangeLog refused;

@@ -52,7 +52,8 @@ TCheckListDialog::TCheckListDialog(const QString& title, const orvanta::TRightsC
         }
         List_->setRootIsDecorated(true);
         auto* header = new QTreeWidgetItem(QStringList{QString::fromStdString(group.Name)});
-        header->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        header->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                         Qt::ItemIsAutoTristate);
         List_->addTopLevelItem(header);
         for (const orvanta::TRightsChoice& choice : group.Choices)
             header->addChild(ChoiceItem(choice, isTicked(choice.ID)));
@@ -119,7 +120,8 @@ void TCheckListDialog::TickAll(bool ticked) {
 }
 
 void TCheckListDialog::ShowCount() {
-    const QString text = QStringLiteral("已选 %1 项，共 %2 项").arg(TickedIds().size()).arg(ChoiceItems().size());
+    const QString text =
+        QStringLiteral("已选 %1 项，共 %2 项").arg(TickedIds().size()).arg(ChoiceItems().size());
     Count_->setText(text);
     Count_->setAccessibleName(text);
 }

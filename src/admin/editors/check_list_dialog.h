@@ -17,8 +17,8 @@ namespace orvanta::console {
 class TCheckListDialog : public QDialog {
     Q_OBJECT
 public:
-    TCheckListDialog(const QString& title, const orvanta::TRightsChoices& choices, const std::vector<int>& ticked,
-                     QWidget* parent = nullptr);
+    TCheckListDialog(const QString& title, const orvanta::TRightsChoices& choices,
+                     const std::vector<int>& ticked, QWidget* parent = nullptr);
 
     // The ticked choices' ids in the list's order.
     std::vector<int> TickedIds() const;

@@ -225,7 +225,8 @@ orvanta::TRowVerdict TDatasetModel::PostEditing(const TPostCheck& check) {
     // What the check set in write-only columns goes into the log alone: the grid never holds it.
     orvanta::TFieldValues writeOnly;
     for (const orvanta::TFieldValue& value : edited.Values())
-        if (!Dataset_.FindField(value.Field) && Dataset_.FindWriteOnlyColumn(value.Field)) writeOnly.push_back(value);
+        if (!Dataset_.FindField(value.Field) && Dataset_.FindWriteOnlyColumn(value.Field))
+            writeOnly.push_back(value);
     if (row.Stored.empty() && row.LogKey == 0) {
         orvanta::TFieldValues values = ValuesOf(row.Values, true);
         if (!values.empty()) values.erase(values.begin());  // the provisional key is the engine's to give
@@ -412,7 +413,8 @@ QVariant TDatasetModel::data(const QModelIndex& index, int role) const {
             return DisplayText(index.row(), field, control);
         case Qt::ToolTipRole:
             // A shown list may be wider than its column.
-            if (DisplayHook_ && DisplayHook_(Field(field).Name, value)) return DisplayText(index.row(), field, control);
+            if (DisplayHook_ && DisplayHook_(Field(field).Name, value))
+                return DisplayText(index.row(), field, control);
             return {};
         default: return {};
     }

@@ -34,7 +34,8 @@ public:
     const std::vector<TGridColumn>& Columns() const { return Columns_; }
     // How a field reads in the grid when not as stored (a list of keys shown as names): the text, or
     // nullopt for the stored value's own.
-    using TDisplayHook = std::function<std::optional<QString>(std::string_view field, const orvanta::TQueryValue& value)>;
+    using TDisplayHook =
+        std::function<std::optional<QString>(std::string_view field, const orvanta::TQueryValue& value)>;
     void SetDisplayHook(TDisplayHook hook) { DisplayHook_ = std::move(hook); }
 
     // Opens the dataset and reads its first packet; every edit and the change log are dropped. Raises

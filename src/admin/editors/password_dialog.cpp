@@ -18,8 +18,9 @@ TPasswordDialog::TPasswordDialog(const QString& userName, QWidget* parent) : QDi
     setWindowTitle(QStringLiteral("设置密码"));
     setAccessibleName(windowTitle());
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(userName.isEmpty() ? QStringLiteral("请为新用户设置密码，输入两次：")
-                                                : QStringLiteral("请为用户“%1”设置新密码，输入两次：").arg(userName));
+    auto* intro =
+        new QLabel(userName.isEmpty() ? QStringLiteral("请为新用户设置密码，输入两次：")
+                                      : QStringLiteral("请为用户“%1”设置新密码，输入两次：").arg(userName));
     intro->setObjectName(QStringLiteral("lblPassword"));
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
@@ -67,9 +68,11 @@ void TPasswordDialog::Clear() {
 void TPasswordDialog::accept() {
     const QByteArray first = First_->text().toUtf8();
     const QByteArray second = Second_->text().toUtf8();
-    if (orvanta::TRowVerdict verdict = orvanta::CheckNewPassword(std::string_view(first.constData(), first.size()),
-                                                                 std::string_view(second.constData(), second.size()))) {
-        QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QString::fromStdString(*verdict), QMessageBox::Ok);
+    if (orvanta::TRowVerdict verdict =
+            orvanta::CheckNewPassword(std::string_view(first.constData(), first.size()),
+                                      std::string_view(second.constData(), second.size()))) {
+        QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QString::fromStdString(*verdict),
+                             QMessageBox::Ok);
         Second_->clear();
         First_->setFocus();
         First_->selectAll();

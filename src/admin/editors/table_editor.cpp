@@ -297,8 +297,8 @@ void TTableEditor::AddEditorAction(QAction* action) {
     button->setMinimumSize(50, 40);
     button->setAutoRaise(true);
     button->setAccessibleName(action->text());
-    button->setToolTip(action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
-                       QStringLiteral(")"));
+    button->setToolTip(action->text() + QStringLiteral(" (") +
+                       action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")"));
     Actions_[action->objectName()] = action;
     Buttons_[action->objectName()] = button;
     NavigatorLayout_->insertWidget(NavigatorLayout_->count() - 1, button);  // before the closing stretch

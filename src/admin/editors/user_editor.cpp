@@ -41,9 +41,10 @@ struct TFieldSize {
     const char* Field;
     int Size;
 };
-constexpr TFieldSize kFieldSizes[] = {{"Username", 20}, {"Name", 20}, {"Sex", 2},  {"Duty", 30},
-                                      {"Phone", 30},    {"EMail", 30}, {"QQ", 30}, {"KeyWord", 20},
-                                      {"Note", static_cast<int>(orvanta::kMaxNoteLength)}};
+constexpr TFieldSize kFieldSizes[] = {
+    {"Username", 20}, {"Name", 20},    {"Sex", 2},
+    {"Duty", 30},     {"Phone", 30},   {"EMail", 30},
+    {"QQ", 30},       {"KeyWord", 20}, {"Note", static_cast<int>(orvanta::kMaxNoteLength)}};
 
 QString UserTypeName(std::size_t index) { return QString::fromStdString(orvanta::UserTypeNames.at(index)); }
 
@@ -58,13 +59,14 @@ TUserEditor::TUserEditor(orvanta::TServiceState& state, QWidget* parent)
     for (std::size_t i = 0; i < orvanta::UserTypeNames.size(); ++i)
         types.push_back({UserTypeName(i), static_cast<long long>(i)});
     AddLookup(QStringLiteral("lstUserType"), std::make_unique<TLookupList>(std::move(types)));
-    Model().SetDisplayHook([this](std::string_view field, const orvanta::TQueryValue& value) -> std::optional<QString> {
-        if (orvanta::EqualsIgnoringAsciiCase(field, kItemList))
-            return QString::fromStdString(orvanta::RightsListNames(value.AsText(), Categories_));
-        if (orvanta::EqualsIgnoringAsciiCase(field, kClassList))
-            return QString::fromStdString(orvanta::RightsListNames(value.AsText(), Classes_));
-        return std::nullopt;
-    });
+    Model().SetDisplayHook(
+        [this](std::string_view field, const orvanta::TQueryValue& value) -> std::optional<QString> {
+            if (orvanta::EqualsIgnoringAsciiCase(field, kItemList))
+                return QString::fromStdString(orvanta::RightsListNames(value.AsText(), Categories_));
+            if (orvanta::EqualsIgnoringAsciiCase(field, kClassList))
+                return QString::fromStdString(orvanta::RightsListNames(value.AsText(), Classes_));
+            return std::nullopt;
+        });
     Model().SetColumns(ParseColumnSpec(ColumnSpec()), ParseControlSpec(ControlSpec()));
 
     // The type selector stands after the keyword search.
@@ -75,19 +77,24 @@ TUserEditor::TUserEditor(orvanta::TServiceState& state, QWidget* parent)
     SelUserType_->setObjectName(QStringLiteral("selUserType"));
     SelUserType_->setAccessibleName(QStringLiteral("用户类型"));
     SelUserType_->addItem(QStringLiteral("不限"), -1);
-    for (std::size_t i = 0; i < orvanta::UserTypeNames.size(); ++i) SelUserType_->addItem(UserTypeName(i), static_cast<int>(i));
+    for (std::size_t i = 0; i < orvanta::UserTypeNames.size(); ++i)
+        SelUserType_->addItem(UserTypeName(i), static_cast<int>(i));
     label->setBuddy(SelUserType_);
     QAction* before = nullptr;
     const QList<QAction*> bar = TopBar()->actions();
     for (int i = 0; i + 1 < bar.size(); ++i)
-        if (TopBar()->widgetForAction(bar[i]) == findChild<QPushButton*>(QStringLiteral("btnSearch"))) before = bar[i + 1];
+        if (TopBar()->widgetForAction(bar[i]) == findChild<QPushButton*>(QStringLiteral("btnSearch")))
+            before = bar[i + 1];
     TopBar()->insertWidget(before, label);
     TopBar()->insertWidget(before, SelUserType_);
     connect(SelUserType_, &QComboBox::currentIndexChanged, this, [this] { Search(); });
 
-    PasswordAction_ = MakeAction("acUserPassword", "设置密码", "F6", ThemeIcon("dialog-password", QStyle::SP_DialogApplyButton));
-    ItemsAction_ = MakeAction("acUserItems", "评分项目", "F7", ThemeIcon("view-list-details", QStyle::SP_FileDialogListView));
-    ClassesAction_ = MakeAction("acUserClasses", "授权班级", "F8", ThemeIcon("view-list-tree", QStyle::SP_DirIcon));
+    PasswordAction_ = MakeAction("acUserPassword", "设置密码", "F6",
+                                 ThemeIcon("dialog-password", QStyle::SP_DialogApplyButton));
+    ItemsAction_ = MakeAction("acUserItems", "评分项目", "F7",
+                              ThemeIcon("view-list-details", QStyle::SP_FileDialogListView));
+    ClassesAction_ =
+        MakeAction("acUserClasses", "授权班级", "F8", ThemeIcon("view-list-tree", QStyle::SP_DirIcon));
     connect(PasswordAction_, &QAction::triggered, this, &TUserEditor::SetPassword);
     connect(ItemsAction_, &QAction::triggered, this, [this] { EditRights(CurrentRow(), false); });
     connect(ClassesAction_, &QAction::triggered, this, [this] { EditRights(CurrentRow(), true); });
@@ -100,7 +107,8 @@ TUserEditor::TUserEditor(orvanta::TServiceState& state, QWidget* parent)
 
 TUserEditor::~TUserEditor() { DropPendingHash(); }
 
-QAction* TUserEditor::MakeAction(const char* name, const char* text, const char* shortcut, const QIcon& icon) {
+QAction* TUserEditor::MakeAction(const char* name, const char* text, const char* shortcut,
+                                 const QIcon& icon) {
     auto* action = new QAction(icon, QString::fromUtf8(text), this);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
@@ -115,15 +123,17 @@ void TUserEditor::InitField(const orvanta::TQueryColumn& column, orvanta::TQuery
 }
 
 QString TUserEditor::BaseSelect() const {
-    // Every column but the password (and the site's own bookkeeping), which the console never reads.
+    // What the operator keeps of an account; the rest is the owner's profile and the site's bookkeeping,
+    // and the password is never read.
     return QStringLiteral(
-        "select UserID,Username,Name,UserType,Sex,Duty,Phone,EMail,QQ,Note,KeyWord,ItemList,ClassList,CreateDate "
+        "select "
+        "UserID,Username,Name,UserType,Sex,Duty,Phone,EMail,QQ,Note,KeyWord,ItemList,ClassList,CreateDate "
         "from User");
 }
 
 QStringList TUserEditor::KeywordColumns() const {
-    return {QStringLiteral("Username"), QStringLiteral("Name"), QStringLiteral("Duty"), QStringLiteral("Note"),
-            QStringLiteral("KeyWord")};
+    return {QStringLiteral("Username"), QStringLiteral("Name"), QStringLiteral("Duty"),
+            QStringLiteral("Note"), QStringLiteral("KeyWord")};
 }
 
 QString TUserEditor::OrderBy() const { return QStringLiteral("order by UserID"); }
@@ -157,12 +167,14 @@ void TUserEditor::NewRecord(int row) {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate day = now.date();
     const QTime time = now.time();
-    (void)SetField(row, "UserType", orvanta::TQueryValue::Integer(static_cast<int>(orvanta::TUserType::Teacher)));
+    (void)SetField(row, "UserType",
+                   orvanta::TQueryValue::Integer(static_cast<int>(orvanta::TUserType::Teacher)));
     (void)SetField(row, "Sex", orvanta::TQueryValue::Text("男"));
-    (void)SetField(row, "CreateDate",
-                   orvanta::TQueryValue::DateTime(orvanta::TDate(day.year(), static_cast<unsigned>(day.month()),
-                                                                 static_cast<unsigned>(day.day())),
-                                                  time.hour(), time.minute(), time.second(), time.msec()));
+    (void)SetField(
+        row, "CreateDate",
+        orvanta::TQueryValue::DateTime(
+            orvanta::TDate(day.year(), static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day())),
+            time.hour(), time.minute(), time.second(), time.msec()));
     // The new user's password is asked for at once, after the grid has settled on the new row.
     const long long key = Model().RowKey(row);
     QTimer::singleShot(0, this, [this, key] {
@@ -269,7 +281,8 @@ void TUserEditor::SetPassword() {
         }
         AskPassword({}, [this, key](std::string hash) {
             const int editing = Model().EditingRow();
-            if (editing >= 0 && Model().RowKey(editing) == key) PendingHash_ = TPendingHash{key, std::move(hash)};
+            if (editing >= 0 && Model().RowKey(editing) == key)
+                PendingHash_ = TPendingHash{key, std::move(hash)};
         });
         return;
     }
@@ -279,7 +292,8 @@ void TUserEditor::SetPassword() {
         try {
             stored = orvanta::ResetUserPassword(Database(), static_cast<int>(key), hash);
         } catch (const std::exception& error) {
-            RejectWithMessage(QStringLiteral("保存失败，密码尚未修改：%1").arg(QString::fromStdString(error.what())));
+            RejectWithMessage(
+                QStringLiteral("保存失败，密码尚未修改：%1").arg(QString::fromStdString(error.what())));
             return;
         }
         std::fill(hash.begin(), hash.end(), '\0');
@@ -308,7 +322,8 @@ void TUserEditor::EditRights(int row, bool classes) {
     const int target = RowOfKey(key);
     if (target < 0) return;
     const std::string text = orvanta::RightsListText(dialog.TickedIds());
-    if (!SetField(target, field, text.empty() ? orvanta::TQueryValue() : orvanta::TQueryValue::Text(text))) return;
+    if (!SetField(target, field, text.empty() ? orvanta::TQueryValue() : orvanta::TQueryValue::Text(text)))
+        return;
     Grid()->setCurrentIndex(Model().index(target, std::max(0, Grid()->currentIndex().column())));
 }
 
