@@ -28,7 +28,7 @@
 #include "admin/editors/password_dialog.h"
 #include "base/dates.h"
 #include "base/password_hash.h"
-#include "console_fixture.h"
+#include "editor_fixture.h"
 #include "storage/sample_school.h"
 
 namespace orvanta::test {
@@ -124,22 +124,19 @@ std::function<void(QWidget*)> Tick(std::vector<QString> names, QStringList* seen
     };
 }
 
-class UserEditorTest : public ConsoleTest {
+class UserEditorTest : public EditorTest {
 protected:
     void SetUp() override {
-        StartConsole();
+        EditorTest::SetUp();
         Accounts = FillSampleSchool(*Session->State().MainDb, TDate::Today());
         ASSERT_EQ(Accounts.size(), 3u);
         Session->Host().ReloadDomainLists();
         Session->Window().ShowOnWorkArea();
-        Session->Window().Action("acAdminUser")->trigger();
-        Editor = qobject_cast<console::TUserEditor*>(Session->Window().EditorFor("acAdminUser"));
+        Editor = qobject_cast<console::TUserEditor*>(&OpenEditor("acAdminUser"));
         ASSERT_NE(Editor, nullptr);
         ASSERT_TRUE(Editor->isVisible());
     }
     TSQLite3DB& Db() { return Session->State().MainDb->Connection(); }
-    std::string Text(const std::string& sql) { return Db().QueryText(sql); }
-    long long Number(const std::string& sql) { return Db().QueryInt64(sql); }
     std::string UserTable() {
         std::string text;
         auto table = Db().Query("select * from User order by UserID");
@@ -151,13 +148,7 @@ protected:
         return text;
     }
     console::TDatasetModel& Model() { return Editor->Model(); }
-    int Column(const char* field) {
-        for (int column = 0; column < Model().columnCount(); ++column)
-            if (Model().Columns()[column].Field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
-                return column;
-        ADD_FAILURE() << "no column " << field;
-        return 0;
-    }
+    int Column(const char* field) { return ColumnOf(*Editor, QString::fromLatin1(field)); }
     int RowOf(const std::string& username) {
         for (int row = 0; row < Model().rowCount(); ++row)
             if (Model().Row(row).Text("Username") == username) return row;
@@ -166,15 +157,24 @@ protected:
     void Select(int row, const char* field = "Username") {
         Editor->Grid()->setCurrentIndex(Model().index(row, Column(field)));
     }
-    // Types into a cell as the grid's delegate would hand it over.
+    // Goes to the cell and types into it as the grid's delegate would hand it over.
     void Type(int row, const char* field, const QVariant& value) {
         Select(row, field);
-        ASSERT_TRUE(Model().setData(Model().index(row, Column(field)), value, Qt::EditRole)) << field;
+        ASSERT_TRUE(SetCell(*Editor, row, QString::fromLatin1(field), value)) << field;
     }
     void Run(const char* action) { Editor->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
     // Runs the action and waits until the answers were all given and no work keeps the window busy.
     void RunAnswered(const char* action, TDialogAnswer& answer) {
         Run(action);
+        EXPECT_TRUE(WaitUntil([&] { return answer.Seen() && Session->Window().isEnabled(); }));
+        QApplication::processEvents();
+    }
+    // The key pressed in the grid (the window active, as the operator's is), then as RunAnswered.
+    void KeyAnswered(Qt::Key key, TDialogAnswer& answer) {
+        Session->Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Session->Window()));
+        Editor->Grid()->setFocus();
+        QTest::keyClick(Editor->Grid(), key);
         EXPECT_TRUE(WaitUntil([&] { return answer.Seen() && Session->Window().isEnabled(); }));
         QApplication::processEvents();
     }
@@ -189,7 +189,7 @@ protected:
         QTest::mouseRelease(Editor->Grid()->viewport(), Qt::LeftButton, {}, centre);
     }
     QString Shown(int row, const char* field) {
-        return Model().data(Model().index(row, Column(field)), Qt::DisplayRole).toString();
+        return Cell(*Editor, row, QString::fromLatin1(field)).toString();
     }
     std::vector<long long> ClassIds(const std::string& where) {
         std::vector<long long> ids;
@@ -207,8 +207,8 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
     EXPECT_EQ(Model().FieldIndex("Password"), -1) << "the grid never reads a password";
 
     // Typed differently the second time: refused with the check's message, nothing stored, asked again.
-    TDialogAnswer password({TypePasswords(kPassword, std::string(kPassword) + "x"), Press(QMessageBox::Ok),
-                            TypePasswords(kPassword, kPassword)});
+    TDialogAnswer password({TypePasswords(kPassword, std::string(kPassword) + "x"),
+                            test::Press(QMessageBox::Ok), TypePasswords(kPassword, kPassword)});
     RunAnswered("acDBadminInsert", password);
     EXPECT_EQ(password.Texts(), std::vector<QString>{"两次输入的密码不一致。"});
     EXPECT_EQ(UserTable(), before);
@@ -221,7 +221,7 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
 
     QStringList categories, classes;
     TDialogAnswer items(Tick({"课间操", "课堂纪律"}, &categories));
-    RunAnswered("acUserItems", items);
+    KeyAnswered(Qt::Key_F7, items);  // the shortcut of 评分项目
     TDialogAnswer rooms(Tick({"初一(2)班", "高一(1)班"}, &classes));
     DoubleClick(row, "ClassList");
     EXPECT_TRUE(rooms.Seen());
@@ -243,7 +243,7 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
     EXPECT_EQ(Text("select ItemList from User where UserID=" + id), "1`7");
     EXPECT_EQ(Text("select ClassList from User where UserID=" + id),
               std::to_string(chosen[0]) + "`" + std::to_string(chosen[1]));
-    EXPECT_EQ(Number("select UserType from User where UserID=" + id), 0);
+    EXPECT_EQ(Count("select UserType from User where UserID=" + id), 0);
     EXPECT_EQ(Text("select Name||Sex||Duty from User where UserID=" + id), "王芳男语文组");
     EXPECT_GT(Db().QueryFloat("select CreateDate from User where UserID=" + id), 2460000.0);
     const std::string hash = Text("select Password from User where UserID=" + id);
@@ -305,19 +305,19 @@ TEST_F(UserEditorTest, AStoredUsersNewPasswordIsStoredAtOnceAndEndsTheirSessions
     std::vector<QString> messages;
     for (const auto& pair : refused) {
         answers.push_back(TypePasswords(pair.First, pair.Second));
-        answers.push_back(Press(QMessageBox::Ok));
+        answers.push_back(test::Press(QMessageBox::Ok));
         messages.push_back(QString::fromUtf8(pair.Message));
     }
     answers.push_back(CancelDialog());
     {
         TDialogAnswer mismatch(answers);
-        RunAnswered("acUserPassword", mismatch);
+        KeyAnswered(Qt::Key_F6, mismatch);  // the shortcut of 设置密码
         EXPECT_EQ(mismatch.Texts(), messages);
     }
     EXPECT_EQ(Text("select Password" + where), old) << "a refused or cancelled password changes nothing";
     EXPECT_NE(form(), "203");
 
-    TDialogAnswer set({TypePasswords(kPassword, kPassword), Press(QMessageBox::Ok)});
+    TDialogAnswer set({TypePasswords(kPassword, kPassword), test::Press(QMessageBox::Ok)});
     RunAnswered("acUserPassword", set);
     EXPECT_EQ(set.Texts(),
               std::vector<QString>{
@@ -352,9 +352,9 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
         if (!username.empty()) Type(row, "Username", QString::fromStdString(username));
         if (!name.empty()) Type(row, "Name", QString::fromStdString(name));
     };
-    const auto answerPost = std::vector<std::function<void(QWidget*)>>{Press(QMessageBox::Ok)};
-    const auto answerDelete =
-        std::vector<std::function<void(QWidget*)>>{Press(QMessageBox::Yes), Press(QMessageBox::Ok)};
+    const auto answerPost = std::vector<std::function<void(QWidget*)>>{test::Press(QMessageBox::Ok)};
+    const auto answerDelete = std::vector<std::function<void(QWidget*)>>{test::Press(QMessageBox::Yes),
+                                                                         test::Press(QMessageBox::Ok)};
     struct TCase {
         const char* Name;
         std::function<void()> Edit;  // leaves a row in editing, or the row to delete current
@@ -414,8 +414,8 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
     Type(RowOf(admin), "UserType", 0);
     Run("acDBadminPost");
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 2; }));
-    EXPECT_EQ(Number("select UserType from User where Username='" + admin + "'"), 0);
-    EXPECT_EQ(Number("select UserType from User where Username='" + other + "'"), 2);
+    EXPECT_EQ(Count("select UserType from User where Username='" + admin + "'"), 0);
+    EXPECT_EQ(Count("select UserType from User where Username='" + other + "'"), 2);
 }
 
 TEST_F(UserEditorTest, TheKeywordAndTheTypeSelectorNarrowTheGrid) {
