@@ -1,13 +1,7 @@
 // 用户管理 on a real data folder with the demo school, driven as an operator would: a teacher added with a
-// password typed twice and rights ticked in the check lists, who then signs in on the real site and is
-// offered just those classes; a stored user's password set (their sessions end); the refusals of the
-// user checks with nothing written; the search and the type selector.
-#include "admin/editors/user_editor.h"
-
-#include <Poco/Net/HTTPClientSession.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
-#include <Poco/URI.h>
+// password typed twice and rights ticked in the check lists, who then signs in on the real site, is offered
+// just those classes and, in the same session, a class added meanwhile; a stored user's password set (their
+// sessions end); the refusals of the user checks with nothing written; the search and the type selector.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -260,14 +254,26 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
         PostForm(Port, "/AuthorizeUser", "Username=wangfang&Password=" + FormValue(kPassword));
     EXPECT_EQ(signIn.Body, "Default.htm");
     ASSERT_FALSE(signIn.Cookie.empty());
-    const std::string form =
-        PostForm(Port, "/Get_ClassMarkPage", "CategoryID=1&CreateDate=" + TDate::Today().Iso(), signIn.Cookie)
-            .Body;
-    std::vector<long long> offered;
-    for (std::size_t at = form.find("id=\"txtClassScore-"); at != std::string::npos;
-         at = form.find("id=\"txtClassScore-", at + 1))
-        offered.push_back(std::stoll(form.substr(at + 18)));
-    EXPECT_EQ(offered, chosen);
+    const auto offered = [&] {
+        const std::string form = PostForm(Port, "/Get_ClassMarkPage",
+                                          "CategoryID=1&CreateDate=" + TDate::Today().Iso(), signIn.Cookie)
+                                     .Body;
+        std::vector<long long> ids;
+        for (std::size_t at = form.find("id=\"txtClassScore-"); at != std::string::npos;
+             at = form.find("id=\"txtClassScore-", at + 1))
+            ids.push_back(std::stoll(form.substr(at + 18)));
+        return ids;
+    };
+    EXPECT_EQ(offered(), chosen);
+
+    // The rights are read for every request: a class added now is offered to the same session at once.
+    Select(RowOf("wangfang"), "ClassList");
+    TDialogAnswer more(Tick({"初一(2)班", "初三(1)班", "高一(1)班"}));
+    KeyAnswered(Qt::Key_F8, more);  // the shortcut of 授权班级
+    Run("acDBadminPost");
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 2; }));
+    const std::vector<long long> wider = {chosen[0], ClassIds("GradeID=12 and NO=1").at(0), chosen[1]};
+    EXPECT_EQ(offered(), wider);
 
     // The password is nowhere in the files, nor its hash in the log.
     const std::string files = FolderBytes(Dir.Path() / "Database") + FolderBytes(Dir.Path() / "Log");
