@@ -2,6 +2,12 @@
 // password typed twice and rights ticked in the check lists, who then signs in on the real site, is offered
 // just those classes and, in the same session, a class added meanwhile; a stored user's password set (their
 // sessions end); the refusals of the user checks with nothing written; the search and the type selector.
+#include "admin/editors/user_editor.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/URI.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
