@@ -7,6 +7,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/StreamSocket.h>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -195,20 +196,26 @@ TEST_F(MainWindowTest, EveryEditorActionShowsItsPageWithoutTheToolBar) {
     Window().ShowOnWorkArea();
     auto* panel = Find<QStackedWidget>(Window(), "EmbeddedFormPanel");
     auto* toolBar = Find<QToolBar>(Window(), "ToolBar");
+    // The window's title carries the action's caption, the page its own (the score schemes' differs).
     const struct {
         const char* Action;
         const char* Caption;
-    } editors[] = {{"acAdminSchoolSystem", "学制管理"}, {"acAdminAnnual", "校历管理"},
-                   {"acAdminGrade", "年级管理"},        {"acAdminClass", "班级管理"},
-                   {"acAdminUser", "用户管理"},         {"acAdminScoreScheme", "评分标准管理"},
-                   {"acAdminCategory", "评分项目管理"}, {"acScoreStandard", "评分细则管理"},
-                   {"acAdminMark", "评分管理"}};
+        const char* PageName;
+    } editors[] = {{"acAdminSchoolSystem", "学制管理", "学制管理"},
+                   {"acAdminAnnual", "校历管理", "校历管理"},
+                   {"acAdminGrade", "年级管理", "年级管理"},
+                   {"acAdminClass", "班级管理", "班级管理"},
+                   {"acAdminUser", "用户管理", "用户管理"},
+                   {"acAdminScoreScheme", "评分标准管理", "评分方案管理"},
+                   {"acAdminCategory", "评分项目管理", "评分项目管理"},
+                   {"acScoreStandard", "评分细则管理", "评分细则管理"},
+                   {"acAdminMark", "评分管理", "评分管理"}};
     for (const auto& editor : editors) {
         SCOPED_TRACE(editor.Action);
         Window().Action(editor.Action)->trigger();
         EXPECT_EQ(Window().windowTitle(), QStringLiteral("朗木班级评分在线 v2.0 - %1").arg(QString::fromUtf8(editor.Caption)));
         EXPECT_FALSE(toolBar->isVisible());
-        EXPECT_EQ(panel->currentWidget()->accessibleName(), QString::fromUtf8(editor.Caption));
+        EXPECT_EQ(panel->currentWidget()->accessibleName(), QString::fromUtf8(editor.PageName));
     }
     Window().Action("acHome")->trigger();
     EXPECT_TRUE(toolBar->isVisible());
@@ -218,16 +225,31 @@ TEST_F(MainWindowTest, EveryEditorActionShowsItsPageWithoutTheToolBar) {
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     StartConsole();
     Window().ShowOnWorkArea();
-    for (QWidget* widget : Window().findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&Window())) continue;
-        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
-                             qobject_cast<QComboBox*>(widget) || qobject_cast<QProgressBar*>(widget) ||
-                             widget->objectName() == "imgActive";
-        if (!control) continue;
-        // The tool box's own bar buttons carry their page titles as text.
-        const QString name = widget->accessibleName().isEmpty() ? widget->property("text").toString() : widget->accessibleName();
-        EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    auto checkShown = [&](const char* page) {
+        SCOPED_TRACE(page);
+        for (QWidget* widget : Window().findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&Window())) continue;
+            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QProgressBar*>(widget) ||
+                                 qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                                 widget->objectName() == "imgActive";
+            if (!control) continue;
+            // The tool box's own bar buttons carry their page titles as text; a view inside a combo box is the
+            // box's list.
+            if (qobject_cast<QComboBox*>(widget->parentWidget()) || widget->inherits("QComboBoxPrivateContainer"))
+                continue;
+            const QString name =
+                widget->accessibleName().isEmpty() ? widget->property("text").toString() : widget->accessibleName();
+            EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+    };
+    checkShown("acHome");
+    for (const char* editor : {"acAdminSchoolSystem", "acAdminAnnual", "acAdminGrade", "acAdminClass", "acAdminUser",
+                               "acAdminScoreScheme", "acAdminCategory", "acScoreStandard", "acAdminMark"}) {
+        Window().Action(editor)->trigger();
+        checkShown(editor);
     }
+    Window().Action("acHome")->trigger();
     EXPECT_FALSE(Find<QLabel>(Window(), "imgActive")->accessibleDescription().isEmpty());
     EXPECT_FALSE(Find<QProgressBar>(Window(), "gauConnetcions")->accessibleDescription().isEmpty());
 }

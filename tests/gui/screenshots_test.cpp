@@ -3,6 +3,8 @@
 // the build folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QAbstractButton>
@@ -17,7 +19,11 @@
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
+#include "admin/weekly_overview.h"
+#include <QTabBar>
 #include "base/dates.h"
+#include "host/host.h"
+#include "web/service_state.h"
 #include "console_fixture.h"
 #include "school/rights_choices.h"
 #include "storage/sample_school.h"
@@ -125,6 +131,32 @@ TEST_F(Screenshots, UserEditorAndItsDialogs) {
     ASSERT_TRUE(WaitUntil([&] { return password.isVisible(); }));
     EXPECT_TRUE(password.grab().save(ShotFile("user-password.png")));
     password.close();
+}
+
+// The home page's weekly overview of a grade with whole-day scores.
+TEST_F(Screenshots, TheWeeklyOverview) {
+    StartConsole();
+    auto exec = [&](const char* sql) { ASSERT_TRUE(Session->State().MainDb->ExecuteSafe(sql)) << sql; };
+    exec("insert into Annual(Name,Term1StartDate,Term1EndDate) values('2030学年',julianday('2030-09-02'),"
+         "julianday('2031-01-24'))");
+    exec("insert into Class(GradeID,NO,Name,Actived) values(10,1,'一班',1),(10,2,'二班',1),(10,3,'三班',1)");
+    exec("insert into Mark(CategoryID,GradeID,ClassID,Period,Score,CreateDate,MarkDateTime) values"
+         "(1,10,1,0,5,julianday('2030-09-16'),julianday('2030-09-16')),(1,10,2,0,4,julianday('2030-09-17'),"
+         "julianday('2030-09-17')),(1,10,3,0,3,julianday('2030-09-18'),julianday('2030-09-18'))");
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    window.Overview()->LoadSelectors();
+    window.Overview()->SetDate(QDate(2030, 9, 18));
+    ASSERT_TRUE(WaitUntil([&] { return window.Overview()->CategoryTabs()->height() > 0; }));
+    EXPECT_TRUE(window.grab().save(ShotFile("weekly-overview.png")));
+    // The sheet as the operator saves it, and its first page as a picture.
+    QString error;
+    EXPECT_TRUE(window.Overview()->ExportSheet(ShotFile("weekly-sheet.pdf"), &error)) << error.toStdString();
+    const std::string render = "pdftoppm -png -r 50 -singlefile '" + ShotFile("weekly-sheet.pdf").toStdString() + "' '" +
+                               ShotFile("weekly-sheet").toStdString() + "'";
+    EXPECT_EQ(std::system(render.c_str()), 0);
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).

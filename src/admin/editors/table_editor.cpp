@@ -1,5 +1,6 @@
 #include "admin/editors/table_editor.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -139,6 +140,10 @@ TTableEditor::TTableEditor(orvanta::TServiceState& state, const QString& caption
     Grid_->verticalHeader()->setMinimumWidth(24);
     Grid_->setAlternatingRowColors(false);
     Grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    Grid_->horizontalHeader()->setAccessibleName(QStringLiteral("列标题"));
+    Grid_->verticalHeader()->setAccessibleName(QStringLiteral("行状态"));
+    Grid_->setCornerButtonEnabled(false);
+    if (auto* corner = Grid_->findChild<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("表格左上角"));
     Grid_->installEventFilter(new TClearCellOnDelete(Grid_));
     connect(Grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TTableEditor::OnCurrentChanged);
     connect(Grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
