@@ -39,12 +39,19 @@ std::vector<TQueryDataset::TPlannedStatement> TQueryDataset::PlanStatements(cons
     const auto written = [&](const TFieldValues& values) {
         std::vector<TColumnValue> columns;
         for (const TFieldValue& each : values) {
-            const TQueryField& field = fieldOf(each.Field);
-            if (field.Source.AutoIncrement) continue;
+            std::string name;
+            const std::string* writeOnly = FindField(each.Field) ? nullptr : FindWriteOnlyColumn(each.Field);
+            if (writeOnly) {
+                name = *writeOnly;
+            } else {
+                const TQueryField& field = fieldOf(each.Field);
+                if (field.Source.AutoIncrement) continue;
+                name = field.Source.OriginName;
+            }
             auto same = std::find_if(columns.begin(), columns.end(),
-                                     [&](const TColumnValue& column) { return column.Column == field.Source.OriginName; });
+                                     [&](const TColumnValue& column) { return column.Column == name; });
             if (same == columns.end()) {
-                columns.push_back({field.Source.OriginName, each.Value});
+                columns.push_back({name, each.Value});
             } else {
                 same->Value = each.Value;
             }

@@ -284,6 +284,12 @@ const TQueryField* TQueryDataset::FindField(std::string_view name) const {
     return nullptr;
 }
 
+const std::string* TQueryDataset::FindWriteOnlyColumn(std::string_view name) const {
+    for (const std::string& column : WriteOnlyColumns_)
+        if (EqualsIgnoringAsciiCase(column, name)) return &column;
+    return nullptr;
+}
+
 std::vector<std::string> TQueryDataset::KeyFieldNames() const {
     std::vector<std::string> names;
     for (const TQueryField& field : Fields_)

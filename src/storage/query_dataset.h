@@ -96,6 +96,13 @@ public:
     // name and "." when it is not "main"; empty when the columns come from several tables or
     // expressions (the dataset is then read-only).
     const std::string& SourceTableName() const { return SourceTableName_; }
+    // Columns of the source table that an apply may write although the SELECT leaves them out: a secret
+    // an editor sets but never reads back (a user's password hash). A change names one as it names a
+    // field; the names come from the editor's code, are quoted like every column name, and a name the
+    // table lacks fails the apply like any refused statement.
+    void SetWriteOnlyColumns(std::vector<std::string> columns) { WriteOnlyColumns_ = std::move(columns); }
+    // The write-only column of that name (ASCII letters without regard to case), or nullptr.
+    const std::string* FindWriteOnlyColumn(std::string_view name) const;
     // The names of the fields that locate a row, joined with ";": those the hook marked InKey, else
     // every field whose column is a key field.
     std::string KeyFields() const;
@@ -112,7 +119,8 @@ public:
     // Writes the log's changes in order, in one transaction on the source table: inserts name the given
     // fields, updates set the changed fields, both leave auto-increment fields out; updates and deletes
     // locate their row by KeyFields (NULL matched as NULL) and must change exactly one row. Values go in
-    // as bound parameters, names only after they were checked against the fields' columns. On success
+    // as bound parameters, names only after they were checked against the fields' columns and the
+    // write-only columns. On success
     // the log is cleared and the result lists the keys given to the inserted rows; on any failure
     // (refused statement, row not found, disk full, database locked) nothing is written, the log is left
     // as it was and the result says why (also written to the program log). Refused inside a transaction
@@ -134,6 +142,7 @@ private:
     TInitFieldHook InitField_;
     bool Active_ = false;
     std::vector<TQueryField> Fields_;
+    std::vector<std::string> WriteOnlyColumns_;
     std::string SourceDatabase_, SourceTable_, SourceTableName_;
     int PageKey_ = -1;  // the field packets follow, -1 for LIMIT/OFFSET
     bool PageKeyDescending_ = false;

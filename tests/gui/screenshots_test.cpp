@@ -1,6 +1,7 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
 // options dialog, a maintenance message, every table editor, the class editor in both modes with its pick
-// and attachment dialogs, and the weekly overview, written to gui-shots/ in the build folder.
+// and attachment dialogs, the user editor with its dialogs, and the weekly overview, written to gui-shots/
+// in the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,17 +18,21 @@
 #include <fstream>
 
 #include "admin/editors/attachment_dialog.h"
+#include "admin/editors/check_list_dialog.h"
 #include "admin/editors/class_editor.h"
 #include "admin/editors/dataset_model.h"
+#include "admin/editors/password_dialog.h"
 #include "admin/editors/pick_dialog.h"
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
 #include "admin/weekly_overview.h"
 #include <QTabBar>
+#include "base/dates.h"
 #include "host/host.h"
 #include "web/service_state.h"
 #include "console_fixture.h"
+#include "school/rights_choices.h"
 #include "storage/sample_school.h"
 
 namespace orvanta::test {
@@ -128,6 +133,48 @@ TEST_F(Screenshots, ClassEditorWithItsDialogs) {
     ASSERT_TRUE(WaitUntil([&] { return attachment.isVisible(); }));
     EXPECT_TRUE(attachment.grab().save(ShotFile("attachment-dialog.png")));
     attachment.close();
+}
+
+TEST_F(Screenshots, UserEditorAndItsDialogs) {
+    StartConsole();
+    (void)FillSampleSchool(*Session->State().MainDb, TDate::Today());
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1200, 720);
+    window.Action("acAdminUser")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.grab().save(ShotFile("user-editor.png")));
+    // Scrolled to the rights, with a teacher's row selected.
+    console::TTableEditor* editor = window.EditorFor(QStringLiteral("acAdminUser"));
+    ASSERT_NE(editor, nullptr);
+    const QModelIndex rights = editor->Model().index(1, editor->Model().columnCount() - 1);
+    editor->Grid()->setCurrentIndex(rights);
+    QApplication::processEvents();
+    editor->Grid()->scrollTo(rights);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(ShotFile("user-editor-rights.png")));
+
+    const TDomainLists& lists = Session->State().Lists;
+    console::TCheckListDialog classes("授权班级", ClassChoices(*lists.Grades.Get(), *lists.Classes.Get()),
+                                      {6, 7, 12}, &window);
+    classes.show();
+    ASSERT_TRUE(WaitUntil([&] { return classes.isVisible(); }));
+    EXPECT_TRUE(classes.grab().save(ShotFile("user-rights-classes.png")));
+    classes.close();
+
+    console::TCheckListDialog items("评分项目", CategoryChoices(*lists.Categories.Get()), {1, 7},
+                                    &window);
+    items.show();
+    ASSERT_TRUE(WaitUntil([&] { return items.isVisible(); }));
+    EXPECT_TRUE(items.grab().save(ShotFile("user-rights-categories.png")));
+    items.close();
+
+    console::TPasswordDialog password("zhanglaoshi", &window);
+    password.show();
+    ASSERT_TRUE(WaitUntil([&] { return password.isVisible(); }));
+    EXPECT_TRUE(password.grab().save(ShotFile("user-password.png")));
+    password.close();
 }
 
 // The home page's weekly overview of a grade with whole-day scores.

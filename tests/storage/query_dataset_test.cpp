@@ -480,6 +480,52 @@ TEST_F(QueryDatasetTest, ApplyWritesInsertsUpdatesAndDeletes) {
     EXPECT_EQ(refused.Message, "Cannot apply changes: the query has no key fields");
 }
 
+// A write-only column is written by inserts and updates that name it, never read by the SELECT; a name
+// that is neither a field nor a write-only column is still refused, and so is one the table lacks.
+TEST_F(QueryDatasetTest, WriteOnlyColumnsAreWrittenButNeverRead) {
+    auto query = Open("select UserID,Username,Name,CreateDate from User order by UserID");
+    query->SetWriteOnlyColumns({"Password"});
+    EXPECT_EQ(query->FindField("Password"), nullptr);
+    ASSERT_NE(query->FindWriteOnlyColumn("PASSWORD"), nullptr);
+    EXPECT_EQ(*query->FindWriteOnlyColumn("password"), "Password");
+
+    TChangeLog log;
+    log.Insert({{"Username", Txt("wang")},
+                {"Name", Txt("王老师")},
+                {"CreateDate", TQueryValue::Real(2460000.5)},
+                {"password", Txt("first")}});
+    TApplyResult inserted = query->Apply(log);
+    ASSERT_TRUE(inserted) << inserted.Message;
+    const long long id = inserted.InsertedKeys.at(0).Key.value();
+    EXPECT_EQ(Main().QueryText("select Password from User where UserID=" + std::to_string(id)), "first");
+    EXPECT_EQ(query->Fetch().Rows.at(0).size(), 4u) << "the SELECT still reads its own four columns";
+
+    log.Update({{"UserID", Int(id)}}, {{"Password", Txt("second")}, {"Name", Txt("王明")}});
+    TApplyResult updated = query->Apply(log);
+    ASSERT_TRUE(updated) << updated.Message;
+    EXPECT_EQ(Dump(Main(), "select Name,Password from User where UserID=" + std::to_string(id)),
+              "王明|second|\n");
+
+    const struct {
+        std::vector<std::string> Columns;
+        std::string Message;
+    } refused[] = {
+        {{}, "Field \"Password\" not found"},
+        {{"Passwort"}, "Field \"Password\" not found"},
+        {{"Password", "Secret"}, "no such column"},
+    };
+    for (const auto& [columns, message] : refused) {
+        SCOPED_TRACE(message);
+        query->SetWriteOnlyColumns(columns);
+        TChangeLog refused;
+        refused.Update({{"UserID", Int(id)}}, {{"Password", Txt("third")}, {"Secret", Txt("x")}});
+        TApplyResult result = query->Apply(refused);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.Message.find(message), std::string::npos) << result.Message;
+    }
+    EXPECT_EQ(Main().QueryText("select Password from User where UserID=" + std::to_string(id)), "second");
+}
+
 // An apply that fails anywhere writes nothing, keeps the operator's edits and says why.
 TEST_F(QueryDatasetTest, RefusedApplyWritesNothingAndKeepsTheLog) {
     CreateKeyTables();

@@ -222,9 +222,15 @@ orvanta::TRowVerdict TDatasetModel::PostEditing(const TPostCheck& check) {
     const auto& fields = Dataset_.Fields();
     for (std::size_t i = 0; i < fields.size(); ++i)
         row.Values[i] = orvanta::ValueForField(edited.Value(fields[i].Name), fields[i].Type);
+    // What the check set in write-only columns goes into the log alone: the grid never holds it.
+    orvanta::TFieldValues writeOnly;
+    for (const orvanta::TFieldValue& value : edited.Values())
+        if (!Dataset_.FindField(value.Field) && Dataset_.FindWriteOnlyColumn(value.Field))
+            writeOnly.push_back(value);
     if (row.Stored.empty() && row.LogKey == 0) {
         orvanta::TFieldValues values = ValuesOf(row.Values, true);
         if (!values.empty()) values.erase(values.begin());  // the provisional key is the engine's to give
+        values.insert(values.end(), writeOnly.begin(), writeOnly.end());
         row.LogKey = Changes_.Insert(std::move(values));
         row.Pending = true;
     } else {
@@ -232,6 +238,7 @@ orvanta::TRowVerdict TDatasetModel::PostEditing(const TPostCheck& check) {
         for (std::size_t i = 1; i < fields.size(); ++i)
             if (BeforeEdit_.size() != row.Values.size() || !(row.Values[i] == BeforeEdit_[i]))
                 changed.push_back({fields[i].Name, row.Values[i]});
+        changed.insert(changed.end(), writeOnly.begin(), writeOnly.end());
         if (!changed.empty()) {
             if (row.LogKey != 0) {
                 Changes_.UpdateInserted(row.LogKey, changed);
@@ -363,6 +370,8 @@ TQueryValue TDatasetModel::FromEditValue(const QVariant& value, TFieldType type,
 
 QString TDatasetModel::DisplayText(int row, int field, const TCellControl* control) const {
     const TQueryValue& value = Rows_[row].Values[field];
+    if (DisplayHook_)
+        if (std::optional<QString> text = DisplayHook_(Field(field).Name, value)) return *text;
     if (value.IsNull()) return {};
     if (control && control->Kind == TControlKind::CustomEdit) {
         auto list = Lookups_.find(control->Control);
@@ -402,6 +411,11 @@ QVariant TDatasetModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             if (checkBox) return value.AsInteger() != 0 ? QStringLiteral("是") : QStringLiteral("否");
             return DisplayText(index.row(), field, control);
+        case Qt::ToolTipRole:
+            // A shown list may be wider than its column.
+            if (DisplayHook_ && DisplayHook_(Field(field).Name, value))
+                return DisplayText(index.row(), field, control);
+            return {};
         default: return {};
     }
 }

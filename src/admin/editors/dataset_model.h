@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "admin/editors/column_spec.h"
@@ -31,6 +32,11 @@ public:
     // The list of the drop-down bound to a shown column, or nullptr.
     const TLookupList* LookupOfColumn(int column) const;
     const std::vector<TGridColumn>& Columns() const { return Columns_; }
+    // How a field reads in the grid when not as stored (a list of keys shown as names): the text, or
+    // nullopt for the stored value's own.
+    using TDisplayHook =
+        std::function<std::optional<QString>(std::string_view field, const orvanta::TQueryValue& value)>;
+    void SetDisplayHook(TDisplayHook hook) { DisplayHook_ = std::move(hook); }
 
     // Opens the dataset and reads its first packet; every edit and the change log are dropped. Raises
     // ESQLite3 when the SELECT fails (the model is then empty and closed).
@@ -62,7 +68,8 @@ public:
     // Appends a new row with provisionalKey in the key field, being edited; -1 when refused.
     int AppendRow(long long provisionalKey);
     // Checks the row being edited (check may correct it) and, when it passes, moves its changes into
-    // the change log. Returns the rejection; the row then stays in editing.
+    // the change log. Values the check sets in the dataset's write-only columns go into the log only.
+    // Returns the rejection; the row then stays in editing.
     using TPostCheck = std::function<orvanta::TRowVerdict(orvanta::TEditedRow&)>;
     orvanta::TRowVerdict PostEditing(const TPostCheck& check);
     // Drops the row being edited: a new row disappears, an edited one gets its values back.
@@ -111,6 +118,7 @@ private:
     std::vector<TCellControl> Controls_;
     std::vector<int> ColumnFields_;
     std::map<QString, const TLookupList*> Lookups_;
+    TDisplayHook DisplayHook_;
     std::vector<TRow> Rows_;
     orvanta::TChangeLog Changes_;
     bool Open_ = false;

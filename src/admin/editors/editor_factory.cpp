@@ -9,6 +9,7 @@
 #include "admin/editors/school_structure_editors.h"
 #include "admin/editors/scoring_setup_editors.h"
 #include "admin/editors/table_editor.h"
+#include "admin/editors/user_editor.h"
 
 namespace orvanta::console {
 
@@ -28,6 +29,7 @@ TTableEditor* CreateEditor(const QString& actionName, orvanta::TServiceState& st
         {QStringLiteral("acAdminAnnual"), Make<TCalendarEditor>},
         {QStringLiteral("acAdminGrade"), Make<TGradeEditor>},
         {QStringLiteral("acAdminClass"), Make<TClassEditor>},
+        {QStringLiteral("acAdminUser"), Make<TUserEditor>},
         {QStringLiteral("acAdminScoreScheme"), Make<TScoreSchemeEditor>},
         {QStringLiteral("acAdminCategory"), Make<TCategoryEditor>},
         {QStringLiteral("acScoreStandard"), Make<TScoreStandardEditor>},

@@ -245,6 +245,7 @@ void TTableEditor::BuildTopBar() {
 }
 
 void TTableEditor::BuildNavigator(QHBoxLayout* layout) {
+    NavigatorLayout_ = layout;
     layout->addStretch(1);
     for (const TNavigatorEntry& entry : kNavigator) {
         auto* action = new QAction(ThemeIcon(entry.Icon, entry.Fallback), QString::fromUtf8(entry.Caption), this);
@@ -288,6 +289,32 @@ void TTableEditor::BuildContextMenu() {
     connect(Grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& point) {
         GridMenu_->popup(Grid_->viewport()->mapToGlobal(point));
     });
+}
+
+void TTableEditor::AddEditorAction(QAction* action) {
+    action->setParent(this);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setMinimumSize(50, 40);
+    button->setAutoRaise(true);
+    button->setAccessibleName(action->text());
+    button->setToolTip(action->text() + QStringLiteral(" (") +
+                       action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")"));
+    Actions_[action->objectName()] = action;
+    Buttons_[action->objectName()] = button;
+    NavigatorLayout_->insertWidget(NavigatorLayout_->count() - 1, button);  // before the closing stretch
+    // An item of its own in the menu, shown while the action can run (as the navigator's items are).
+    QAction* item = GridMenu_->addAction(action->icon(), action->text());
+    item->setObjectName(QStringLiteral("mnu") + action->objectName().mid(2));
+    item->setShortcut(action->shortcut());
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+    MenuItems_[action->objectName()] = item;
+    button->setVisible(!Model_->IsReadOnly());
+    UpdateActions();
 }
 
 QAction* TTableEditor::NavigatorAction(const QString& name) const {
@@ -428,6 +455,9 @@ void TTableEditor::SetReadMode(bool readOnly) {
     for (const char* name :
          {"acDBadminInsert", "acDBadminDelete", "acDBadminEdit", "acDBadminPost", "acDBadminCancel", "acDBadminRefresh"})
         Buttons_[QString::fromLatin1(name)]->setVisible(!readOnly);
+    // The editor's own buttons are the ones not of the navigator.
+    for (const auto& [name, button] : Buttons_)
+        if (!NavigatorActionNames().contains(name)) button->setVisible(!readOnly);
     UpdateActions();
 }
 
@@ -453,6 +483,7 @@ void TTableEditor::UpdateActions() {
     set("acDBadminPost", open && !readOnly && pending, !readOnly);
     set("acDBadminCancel", open && !readOnly && pending, !readOnly);
     set("acDBadminRefresh", open && !readOnly, !readOnly);
+    UpdateOwnActions();
     // The right-click menu shows only what can be done now (the navigator's buttons stay in place).
     for (const auto& [name, item] : MenuItems_) item->setVisible(NavigatorAction(name)->isEnabled());
 }

@@ -96,10 +96,17 @@ protected:
     virtual void AfterDelete(const orvanta::TEditedRow& row) { (void)row; }
     virtual void CellDoubleClicked(int row, int column) { (void)row; (void)column; }
     virtual void CurrentRowChanged(int row) { (void)row; }
+    // Sets the state of the editor's own actions (AddEditorAction) whenever the navigator's is set.
+    virtual void UpdateOwnActions() {}
 
     // Helpers for derived editors.
     orvanta::TServiceState& State() { return State_; }
     orvanta::TDBOrvanta& Database();
+    orvanta::TQueryDataset& Dataset() { return *Dataset_; }
+    // An action of the derived editor: a button after the navigator's, an item of the grid's menu and
+    // a shortcut within the editor; shown only in edit mode, like the navigator's editing buttons, and
+    // found by NavigatorAction under its object name.
+    void AddEditorAction(QAction* action);
     const orvanta::TDomainLists& Lists();
     // A drop-down list bound by the control spec's control name; owned by the editor.
     TLookupList& AddLookup(const QString& control, std::unique_ptr<TLookupList> list);
@@ -160,6 +167,7 @@ private:
     std::map<QString, QAction*> Actions_;
     std::map<QString, QAction*> MenuItems_;  // by the navigator action they stand for
     std::map<QString, QToolButton*> Buttons_;
+    QHBoxLayout* NavigatorLayout_ = nullptr;
     int TempKey_ = 0;
     bool ReadMode_ = false;
     bool Searching_ = false;
