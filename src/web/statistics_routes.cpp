@@ -144,7 +144,7 @@ std::string FormHtml(const TSchoolContext& school, const TUserRights& rights, co
 std::string CellText(const std::string& text) { return ReplaceAll(HtmlEscape(text), "\n", "<br>"); }
 
 std::string TableHtml(const TDocumentTable& table, std::size_t index) {
-    std::string html = "<div style=\"text-align:left;font-weight:bold;margin:12px 0 4px 0;\">" +
+    std::string html = "<div style=\"font-weight:bold;margin:12px 0 4px 0;\">" +
                        HtmlEscape(table.Caption) + "</div><div style=\"overflow-x:auto;\"><table id=\"tblStatistics" +
                        std::to_string(index) + "\" class=\"RegTable\" style=\"text-align:center;\">";
     for (const std::vector<TDocumentCell>& row : table.Rows) {
