@@ -9,6 +9,8 @@
 // of: the site's report of one grade for the term (the reference: the same averaging), the statistics
 // report of one grade and of every grade, with three and with all seven categories, and the .xlsx and
 // .docx of the largest report. The folder is removed at the end.
+#include "school/statistics_report.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include "export/report_export.h"
-#include "school/statistics_report.h"
 #include "school/weekly_report.h"
 
 namespace {
@@ -108,9 +109,11 @@ int main(int argc, char** argv) {
         const std::vector<int> three = {1, 2, 7}, all = {};
 
         const TStatisticsReport largest = BuildStatisticsReport(context, administrator, request(0, all));
-        std::printf("marks: %lld, file %.0f MB; %zu classes in %zu grades; a term of %zu weeks; median of %d runs\n\n",
-                    marks, static_cast<double>(std::filesystem::file_size(folder / "Orvanta.db")) / 1e6,
-                    largest.ClassCount(), largest.Grades.size(), largest.Weeks.size(), runs);
+        std::printf(
+            "marks: %lld, file %.0f MB; %zu classes in %zu grades; a term of %zu weeks; median of %d "
+            "runs\n\n",
+            marks, static_cast<double>(std::filesystem::file_size(folder / "Orvanta.db")) / 1e6,
+            largest.ClassCount(), largest.Grades.size(), largest.Weeks.size(), runs);
 
         const auto line = [&](const char* what, const std::function<void()>& work) {
             std::printf("%-58s %9.1f ms\n", what, MedianMs(runs, work));
@@ -137,7 +140,8 @@ int main(int argc, char** argv) {
         line("  its .docx, saved", [&] { WriteReportDocx(largest, docx); });
         line("  its .xlsx as the site sends it (written, read back)",
              [&] { (void)ReportBytes(largest, TDocumentFormat::Xlsx); });
-        std::printf("\nfiles: .xlsx %.0f KB, .docx %.0f KB\n", static_cast<double>(std::filesystem::file_size(xlsx)) / 1e3,
+        std::printf("\nfiles: .xlsx %.0f KB, .docx %.0f KB\n",
+                    static_cast<double>(std::filesystem::file_size(xlsx)) / 1e3,
                     static_cast<double>(std::filesystem::file_size(docx)) / 1e3);
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << std::endl;

@@ -21,8 +21,9 @@ TDocumentCell NumberCell(double value, int decimals) {
     TDocumentCell cell;
     cell.Number = value;
     cell.Decimals = decimals;
-    cell.Text = decimals == 2 ? ReportNumberText(value) : decimals == 0 ? std::to_string(std::llround(value))
-                                                                         : FloatToText(value);
+    cell.Text = decimals == 2   ? ReportNumberText(value)
+                : decimals == 0 ? std::to_string(std::llround(value))
+                                : FloatToText(value);
     return cell;
 }
 
@@ -137,9 +138,15 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet) {
         std::vector<TDocumentCell> row = {Heading(sheet.ClassNames[r])};
         for (const TWeekSheetCell& cell : sheet.Cells[r]) {
             switch (cell.Kind) {
-                case TWeekSheetCell::TKind::Empty: row.emplace_back(); break;
-                case TWeekSheetCell::TKind::Withheld: row.emplace_back().Text = "*"; break;
-                case TWeekSheetCell::TKind::Score: row.push_back(NumberCell(cell.Value, -1)); break;
+                case TWeekSheetCell::TKind::Empty:
+                    row.emplace_back();
+                    break;
+                case TWeekSheetCell::TKind::Withheld:
+                    row.emplace_back().Text = "*";
+                    break;
+                case TWeekSheetCell::TKind::Score:
+                    row.push_back(NumberCell(cell.Value, -1));
+                    break;
                 case TWeekSheetCell::TKind::Average:
                     row.push_back(NumberCell(cell.Value, 2));
                     row.back().Note = cell.Periods;

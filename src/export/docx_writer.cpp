@@ -1,10 +1,9 @@
 #include "export/docx_writer.h"
 
-#include <unicode/utf8.h>
-
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <sstream>
@@ -31,8 +30,8 @@ std::string Run(std::string_view text, bool bold, int halfPoints) {
     std::string xml = "<w:r><w:rPr>";
     xml += kFontProperties;
     if (bold) xml += "<w:b/><w:bCs/>";
-    xml += "<w:sz w:val=\"" + std::to_string(halfPoints) + "\"/><w:szCs w:val=\"" + std::to_string(halfPoints) +
-           "\"/><w:lang w:eastAsia=\"zh-CN\"/></w:rPr>";
+    xml += "<w:sz w:val=\"" + std::to_string(halfPoints) + "\"/><w:szCs w:val=\"" +
+           std::to_string(halfPoints) + "\"/><w:lang w:eastAsia=\"zh-CN\"/></w:rPr>";
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
@@ -55,7 +54,8 @@ struct TParagraphStyle {
 std::string Paragraph(std::string_view text, const TParagraphStyle& style) {
     std::string xml = "<w:p><w:pPr>";
     if (style.KeepWithNext) xml += "<w:keepNext/>";
-    xml += style.Tight ? "<w:spacing w:before=\"0\" w:after=\"0\"/>" : "<w:spacing w:before=\"0\" w:after=\"120\"/>";
+    xml += style.Tight ? "<w:spacing w:before=\"0\" w:after=\"0\"/>"
+                       : "<w:spacing w:before=\"0\" w:after=\"120\"/>";
     xml += std::string("<w:jc w:val=\"") + style.Align + "\"/></w:pPr>";
     if (!text.empty()) xml += Run(text, style.Bold, style.Size);
     return xml + "</w:p>";
@@ -100,7 +100,8 @@ std::string CellXml(const TDocumentCell& cell, int width) {
     std::string xml = "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
     if (cell.Covered) return xml + "<w:vMerge/></w:tcPr><w:p/></w:tc>";
     if (cell.RowSpan > 1) xml += "<w:vMerge w:val=\"restart\"/>";
-    if (cell.Heading) xml += std::string("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + kHeadingFill + "\"/>";
+    if (cell.Heading)
+        xml += std::string("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + kHeadingFill + "\"/>";
     xml += "<w:vAlign w:val=\"center\"/></w:tcPr>";
     TParagraphStyle style;
     style.Bold = cell.Heading;
@@ -132,7 +133,8 @@ std::string TableXml(const TDocumentTable& table, const std::vector<int>& widths
 std::string ContentTypesXml() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
@@ -144,7 +146,8 @@ std::string ContentTypesXml() {
 std::string RelationsXml() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+           "<Relationship Id=\"rId1\" "
+           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
            "officeDocument\" Target=\"word/document.xml\"/>"
            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
            "metadata/core-properties\" Target=\"docProps/core.xml\"/>"
@@ -164,7 +167,8 @@ std::string CorePropertiesXml(const TDocumentContent& content) {
            "T00:00:00Z</dcterms:created></cp:coreProperties>";
 }
 
-void AddPart(Poco::Zip::Compress& zip, const std::string& name, const std::string& text, const Poco::DateTime& when) {
+void AddPart(Poco::Zip::Compress& zip, const std::string& name, const std::string& text,
+             const Poco::DateTime& when) {
     std::istringstream input(text);
     zip.addFile(input, when, Poco::Path(name, Poco::Path::PATH_UNIX));
 }
@@ -184,12 +188,23 @@ std::string XmlText(std::string_view text) {
                              (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
         if (!allowed) continue;
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
         }
     }
     return out;
@@ -238,8 +253,8 @@ std::string DocxDocumentXml(const TDocumentContent& content) {
                      : "<w:sectPr><w:pgSz w:w=\"" + std::to_string(kPageShort) + "\" w:h=\"" +
                            std::to_string(kPageLong) + "\"/>";
     const std::string margin = std::to_string(kMargin);
-    xml += "<w:pgMar w:top=\"" + margin + "\" w:right=\"" + margin + "\" w:bottom=\"" + margin + "\" w:left=\"" +
-           margin + "\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr>";
+    xml += "<w:pgMar w:top=\"" + margin + "\" w:right=\"" + margin + "\" w:bottom=\"" + margin +
+           "\" w:left=\"" + margin + "\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr>";
     return xml + "</w:body></w:document>";
 }
 

@@ -48,11 +48,14 @@ private:
 
 }  // namespace
 
-std::string_view FormatExtension(TDocumentFormat format) { return format == TDocumentFormat::Xlsx ? "xlsx" : "docx"; }
+std::string_view FormatExtension(TDocumentFormat format) {
+    return format == TDocumentFormat::Xlsx ? "xlsx" : "docx";
+}
 
 std::string_view FormatContentType(TDocumentFormat format) {
-    return format == TDocumentFormat::Xlsx ? "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
-                                           : "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    return format == TDocumentFormat::Xlsx
+               ? "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
+               : "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 }
 
 void WriteReport(const TStatisticsReport& report, TDocumentFormat format, const std::filesystem::path& path) {
@@ -75,11 +78,13 @@ void WriteWeekSheetDocx(const TWeekSheet& sheet, const std::filesystem::path& pa
     Write(WeekSheetContent(sheet), TDocumentFormat::Docx, path);
 }
 
-void WriteWeekSheetXlsx(const TWeeklyTable& table, const TLayoutSettings& layout, const std::filesystem::path& path) {
+void WriteWeekSheetXlsx(const TWeeklyTable& table, const TLayoutSettings& layout,
+                        const std::filesystem::path& path) {
     WriteWeekSheetXlsx(MakeWeekSheet(table, layout, TDate::Today()), path);
 }
 
-void WriteWeekSheetDocx(const TWeeklyTable& table, const TLayoutSettings& layout, const std::filesystem::path& path) {
+void WriteWeekSheetDocx(const TWeeklyTable& table, const TLayoutSettings& layout,
+                        const std::filesystem::path& path) {
     WriteWeekSheetDocx(MakeWeekSheet(table, layout, TDate::Today()), path);
 }
 
@@ -96,10 +101,11 @@ std::string ReportBytes(const TStatisticsReport& report, TDocumentFormat format)
 }
 
 std::string ReportFileName(const TStatisticsReport& report, TDocumentFormat format) {
-    std::string name = std::string(kStatisticsTitle) + "-" + report.GradeTitle + "-" + report.Days.First.Iso() + "至" +
-                       report.Days.Last.Iso();
+    std::string name = std::string(kStatisticsTitle) + "-" + report.GradeTitle + "-" +
+                       report.Days.First.Iso() + "至" + report.Days.Last.Iso();
     for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
             c = '_';
     return name + "." + std::string(FormatExtension(format));
 }

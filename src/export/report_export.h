@@ -32,8 +32,10 @@ void WriteReportDocx(const TStatisticsReport& report, const std::filesystem::pat
 void WriteWeekSheetXlsx(const TWeekSheet& sheet, const std::filesystem::path& path);
 void WriteWeekSheetDocx(const TWeekSheet& sheet, const std::filesystem::path& path);
 // The sheet of a weekly table as the console shows it, made on today.
-void WriteWeekSheetXlsx(const TWeeklyTable& table, const TLayoutSettings& layout, const std::filesystem::path& path);
-void WriteWeekSheetDocx(const TWeeklyTable& table, const TLayoutSettings& layout, const std::filesystem::path& path);
+void WriteWeekSheetXlsx(const TWeeklyTable& table, const TLayoutSettings& layout,
+                        const std::filesystem::path& path);
+void WriteWeekSheetDocx(const TWeeklyTable& table, const TLayoutSettings& layout,
+                        const std::filesystem::path& path);
 
 // The report's file as bytes, for sending rather than saving: written in a new private folder of the
 // system's temporary folder ($TMPDIR), read back, and the folder removed. Throws as the writers do.

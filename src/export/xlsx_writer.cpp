@@ -113,8 +113,8 @@ void WriteTable(lxw_worksheet* sheet, const TDocumentContent& content, const TDo
             lxw_format* format = FormatOf(formats, cell);
             widths[c] = std::max(widths[c], DisplayWidth(cell.Text));
             if (cell.RowSpan > 1)
-                worksheet_merge_range(sheet, row, column, row + static_cast<lxw_row_t>(cell.RowSpan - 1), column,
-                                      cell.Text.c_str(), format);
+                worksheet_merge_range(sheet, row, column, row + static_cast<lxw_row_t>(cell.RowSpan - 1),
+                                      column, cell.Text.c_str(), format);
             else if (cell.Number)
                 worksheet_write_number(sheet, row, column, *cell.Number, format);
             else if (cell.Text.empty())
@@ -203,8 +203,9 @@ std::vector<std::string> WorksheetNames(const TDocumentContent& content) {
         if (name.empty()) name = "Sheet" + std::to_string(t + 1);
         name = FirstCharacters(name, kMaxSheetNameCharacters);
         const auto taken = [&](const std::string& candidate) {
-            return std::any_of(names.begin(), names.end(),
-                               [&](const std::string& used) { return EqualsIgnoringAsciiCase(used, candidate); });
+            return std::any_of(names.begin(), names.end(), [&](const std::string& used) {
+                return EqualsIgnoringAsciiCase(used, candidate);
+            });
         };
         std::string unique = name;
         for (int n = 2; taken(unique); ++n) {

@@ -11,16 +11,21 @@ namespace orvanta {
 
 namespace {
 
-bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool Contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // The total as the reader sees it, in hundredths: what decides a tie.
-long long Hundredths(double value) { return std::llround(std::strtod(ReportNumberText(value).c_str(), nullptr) * 100); }
+long long Hundredths(double value) {
+    return std::llround(std::strtod(ReportNumberText(value).c_str(), nullptr) * 100);
+}
 
 std::string TermTitle(const TSchoolTerm& term) {
     return term.Name + " 第" + std::to_string(term.TermNumber) + "学期";
 }
 
-std::vector<const TGrade*> ChosenGrades(const TSchoolContext& context, const TUserRights& rights, int gradeId) {
+std::vector<const TGrade*> ChosenGrades(const TSchoolContext& context, const TUserRights& rights,
+                                        int gradeId) {
     if (!rights.SignedIn()) throw EStatisticsRefused("请先登录。", true);
     std::vector<const TGrade*> allowed = StatisticsGradesOf(context, rights);
     if (gradeId == 0) {
@@ -63,9 +68,9 @@ std::string OneLine(std::string text) {
 void RankClasses(std::vector<TStatisticsClass>& classes) {
     for (TStatisticsClass& item : classes) {
         const long long mine = Hundredths(item.Total);
-        item.Rank = 1 + static_cast<int>(std::count_if(classes.begin(), classes.end(), [&](const TStatisticsClass& other) {
-                        return Hundredths(other.Total) > mine;
-                    }));
+        item.Rank = 1 + static_cast<int>(std::count_if(
+                            classes.begin(), classes.end(),
+                            [&](const TStatisticsClass& other) { return Hundredths(other.Total) > mine; }));
     }
 }
 
@@ -79,7 +84,8 @@ std::size_t TStatisticsReport::ClassCount() const {
 
 double TStatisticsReport::WeekTotal(const TStatisticsClass& item, std::size_t week) const {
     double sum = 0;
-    for (std::size_t category = 0; category < Categories.size(); ++category) sum += WeekAverage(item, week, category);
+    for (std::size_t category = 0; category < Categories.size(); ++category)
+        sum += WeekAverage(item, week, category);
     return sum;
 }
 
@@ -87,9 +93,10 @@ std::vector<const TGrade*> StatisticsGradesOf(const TSchoolContext& context, con
     std::vector<const TGrade*> grades;
     if (!rights.SignedIn()) return grades;
     for (const TGrade& grade : *context.Grades) {
-        const bool seen = std::any_of(context.Classes->begin(), context.Classes->end(), [&](const TClass& item) {
-            return item.GradeID == grade.GradeID && rights.MayScoreClass(item.ClassID);
-        });
+        const bool seen =
+            std::any_of(context.Classes->begin(), context.Classes->end(), [&](const TClass& item) {
+                return item.GradeID == grade.GradeID && rights.MayScoreClass(item.ClassID);
+            });
         if (seen) grades.push_back(&grade);
     }
     return grades;
@@ -149,8 +156,8 @@ TStatisticsReport BuildStatisticsReport(const TSchoolContext& context, const TUs
         const TClass& record = *classRecords[k];
         TStatisticsClass item;
         item.ClassID = record.ClassID;
-        item.Name = OneLine(ClassDisplayName(*context.Grades, context.Layout.ClassNameStyle, record.GradeID, {},
-                                             std::to_string(record.NO), false, record.Name));
+        item.Name = OneLine(ClassDisplayName(*context.Grades, context.Layout.ClassNameStyle, record.GradeID,
+                                             {}, std::to_string(record.NO), false, record.Name));
         item.WeekAverages.assign(weekCount * categoryCount, 0.0);
         item.RangeAverages.assign(categoryCount, 0.0);
         item.MarkCounts.assign(categoryCount, 0);

@@ -37,6 +37,7 @@ struct TStatisticsRequest {
 // A request the report refuses: bad dates, a range too long, an id that names no grade or no visible
 // category (Forbidden false), or a grade the reader may not see, or a reader who may see none
 // (Forbidden true). what() is the reason as a sentence for the reader.
+// Thread-safety: an exception value.
 class EStatisticsRefused : public std::runtime_error {
 public:
     EStatisticsRefused(const std::string& reason, bool forbidden)
@@ -70,12 +71,12 @@ struct TStatisticsGrade {
 };
 
 struct TStatisticsReport {
-    std::string UnitName;   // the school (UnitName of the layout settings)
-    std::string TermTitle;  // "2023-2024学年 第2学期"; empty when the range lies in no term
-    std::string GradeTitle; // the grade's name, or 全部年级
-    std::string RangeText;  // "2024-03-04 至 2024-03-29（共4周）": the school days the weeks cover
-    TDaySpan Days;          // the first Monday and the last week's last school day
-    std::vector<TReportWeek> Weeks;  // numbered from 1
+    std::string UnitName;    // the school (UnitName of the layout settings)
+    std::string TermTitle;   // "2023-2024学年 第2学期"; empty when the range lies in no term
+    std::string GradeTitle;  // the grade's name, or 全部年级
+    std::string RangeText;   // "2024-03-04 至 2024-03-29（共4周）": the school days the weeks cover
+    TDaySpan Days;           // the first Monday and the last week's last school day
+    std::vector<TReportWeek> Weeks;           // numbered from 1
     std::vector<TReportCategory> Categories;  // the school's order
     std::vector<TStatisticsGrade> Grades;     // the school's order
     TDate MadeOn;  // the day it was built; the no-date value for a report never built

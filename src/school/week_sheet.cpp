@@ -63,8 +63,8 @@ TWeekSheet MakeWeekSheet(const TWeeklyTable& table, const TLayoutSettings& layou
     const int weekday = table.Date.IsoWeekday() - 1;
     sheet.ChosenDay = weekday < table.DayCount ? weekday : -1;
     for (const TWeeklyTableRow& row : table.Rows) {
-        std::string name = ClassDisplayName({}, layout.ClassNameStyle, 0, table.GradeName, std::to_string(row.NO),
-                                            false, row.Name);
+        std::string name = ClassDisplayName({}, layout.ClassNameStyle, 0, table.GradeName,
+                                            std::to_string(row.NO), false, row.Name);
         ReplaceAllInPlace(name, "\r\n", " ");
         sheet.ClassNames.push_back(std::move(name));
         std::vector<TWeekSheetCell> cells;

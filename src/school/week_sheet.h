@@ -27,14 +27,14 @@ struct TWeekSheetCell {
 
 struct TWeekSheet {
     std::string UnitName;
-    std::string Title;     // "初一 课间操 周评分表"
-    std::string Subtitle;  // "2023-2024学年 第1学期 第3周  2023-09-11 至 2023-09-15"
-    std::vector<std::string> DayNames;   // 星期一 ...
-    std::vector<std::string> DayDates;   // yyyy-MM-dd
-    int ChosenDay = -1;                  // index of the table's date among the days, -1 for a weekend date
-    std::vector<std::string> ClassNames; // display names, one line
+    std::string Title;                    // "初一 课间操 周评分表"
+    std::string Subtitle;                 // "2023-2024学年 第1学期 第3周  2023-09-11 至 2023-09-15"
+    std::vector<std::string> DayNames;    // 星期一 ...
+    std::vector<std::string> DayDates;    // yyyy-MM-dd
+    int ChosenDay = -1;                   // index of the table's date among the days, -1 for a weekend date
+    std::vector<std::string> ClassNames;  // display names, one line
     std::vector<std::vector<TWeekSheetCell>> Cells;  // [class][day]
-    TDate MadeOn;  // the no-date value for a sheet of no table
+    TDate MadeOn;                                    // the no-date value for a sheet of no table
 
     [[nodiscard]] bool Built() const { return MadeOn != TDate(); }
 };

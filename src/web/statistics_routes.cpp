@@ -75,12 +75,13 @@ TFormValues FormValuesOf(const TRequestParams& params, const TStatisticsRequest*
 
 std::string RangeSelect(const TSchoolContext& school, const TFormValues& form, const TDate& today) {
     const int days = school.DaysPerWeek();
-    std::vector<std::pair<TDaySpan, std::string>> choices = {
-        {SchoolWeekOf(today, days), "本周"}, {SchoolWeekOf(today.AddDays(-7), days), "上周"}};
+    std::vector<std::pair<TDaySpan, std::string>> choices = {{SchoolWeekOf(today, days), "本周"},
+                                                             {SchoolWeekOf(today.AddDays(-7), days), "上周"}};
     int year = today.Year();
     unsigned month = today.Month();
     for (int n = 0; n < kMonthChoices; ++n) {
-        choices.push_back({SchoolMonthOf(year, month, days), std::to_string(year) + "年" + std::to_string(month) + "月"});
+        choices.push_back(
+            {SchoolMonthOf(year, month, days), std::to_string(year) + "年" + std::to_string(month) + "月"});
         if (--month == 0) {
             month = 12;
             --year;
@@ -116,7 +117,8 @@ std::string FormHtml(const TSchoolContext& school, const TUserRights& rights, co
         "id=\"selStatisticsGrade\">";
     AppendOption(html, form.GradeID == 0, "0", kAllGradesTitle);
     for (const TGrade* grade : StatisticsGradesOf(school, rights))
-        AppendOption(html, grade->GradeID == form.GradeID, std::to_string(grade->GradeID), HtmlEscape(grade->Name));
+        AppendOption(html, grade->GradeID == form.GradeID, std::to_string(grade->GradeID),
+                     HtmlEscape(grade->Name));
     html += "</select>&nbsp;&nbsp;" + RangeSelect(school, form, today) + "&nbsp;&nbsp;";
     html +=
         "<input type=\"text\" id=\"txtStatisticsStartDate\" name=\"StartDate\" "
@@ -131,12 +133,13 @@ std::string FormHtml(const TSchoolContext& school, const TUserRights& rights, co
     html += "</td></tr><tr><td align=\"left\" height=\"30px\">";
     for (const TCategory& category : *school.Categories) {
         if (!category.Visibled) continue;
-        const bool checked = form.Categories.empty() || std::find(form.Categories.begin(), form.Categories.end(),
-                                                                  category.CategoryID) != form.Categories.end();
+        const bool checked = form.Categories.empty() ||
+                             std::find(form.Categories.begin(), form.Categories.end(), category.CategoryID) !=
+                                 form.Categories.end();
         const std::string id = "chkStatisticsCategory" + std::to_string(category.CategoryID);
         html += std::string(" <input type=\"checkbox\" name=\"Category\" id=\"") + id + "\" value=\"" +
-                std::to_string(category.CategoryID) + "\"" + (checked ? " checked=true" : "") + "><label for=\"" + id +
-                "\">" + HtmlEscape(category.Name) + "</label>";
+                std::to_string(category.CategoryID) + "\"" + (checked ? " checked=true" : "") +
+                "><label for=\"" + id + "\">" + HtmlEscape(category.Name) + "</label>";
     }
     return html + "</td></tr></table></form>";
 }
@@ -144,8 +147,8 @@ std::string FormHtml(const TSchoolContext& school, const TUserRights& rights, co
 std::string CellText(const std::string& text) { return ReplaceAll(HtmlEscape(text), "\n", "<br>"); }
 
 std::string TableHtml(const TDocumentTable& table, std::size_t index) {
-    std::string html = "<div style=\"font-weight:bold;margin:12px 0 4px 0;\">" +
-                       HtmlEscape(table.Caption) + "</div><div style=\"overflow-x:auto;\"><table id=\"tblStatistics" +
+    std::string html = "<div style=\"font-weight:bold;margin:12px 0 4px 0;\">" + HtmlEscape(table.Caption) +
+                       "</div><div style=\"overflow-x:auto;\"><table id=\"tblStatistics" +
                        std::to_string(index) + "\" class=\"RegTable\" style=\"text-align:center;\">";
     for (const std::vector<TDocumentCell>& row : table.Rows) {
         html += "<tr>";
@@ -162,15 +165,17 @@ std::string TableHtml(const TDocumentTable& table, std::size_t index) {
 }
 
 // The link of a download of the report the page shows.
-std::string DownloadLink(const TStatisticsRequest& request, const TStatisticsReport& report, TDocumentFormat format) {
+std::string DownloadLink(const TStatisticsRequest& request, const TStatisticsReport& report,
+                         TDocumentFormat format) {
     std::string href = "Export_Report?GradeID=" + std::to_string(request.GradeID) +
-                       "&amp;StartDate=" + request.Days.First.Iso() + "&amp;EndDate=" + request.Days.Last.Iso();
+                       "&amp;StartDate=" + request.Days.First.Iso() +
+                       "&amp;EndDate=" + request.Days.Last.Iso();
     for (const TReportCategory& category : report.Categories)
         href += "&amp;Category=" + std::to_string(category.CategoryID);
     href += "&amp;Format=" + std::string(FormatExtension(format));
     const bool xlsx = format == TDocumentFormat::Xlsx;
-    return std::string("<a id=\"") + (xlsx ? "lnkExportXlsx" : "lnkExportDocx") + "\" href=\"" + href + "\">" +
-           (xlsx ? "下载 Excel 表格（.xlsx）" : "下载 Word 文档（.docx）") + "</a>";
+    return std::string("<a id=\"") + (xlsx ? "lnkExportXlsx" : "lnkExportDocx") + "\" href=\"" + href +
+           "\">" + (xlsx ? "下载 Excel 表格（.xlsx）" : "下载 Word 文档（.docx）") + "</a>";
 }
 
 std::string ReportHtml(const TStatisticsRequest& request, const TStatisticsReport& report) {
@@ -178,7 +183,8 @@ std::string ReportHtml(const TStatisticsRequest& request, const TStatisticsRepor
     std::string html = "<div style=\"text-align:right;margin:6px 0;\">" +
                        DownloadLink(request, report, TDocumentFormat::Xlsx) + "&nbsp;&nbsp;" +
                        DownloadLink(request, report, TDocumentFormat::Docx) + "</div>";
-    html += "<div style=\"font-size:16px;font-weight:bold;margin:6px 0;\">" + HtmlEscape(content.Title) + "</div>";
+    html += "<div style=\"font-size:16px;font-weight:bold;margin:6px 0;\">" + HtmlEscape(content.Title) +
+            "</div>";
     html += "<div>" + HtmlEscape(content.Subtitle) + "</div>";
     for (std::size_t t = 0; t < content.Tables.size(); ++t) html += TableHtml(content.Tables[t], t);
     return html + "<div style=\"text-align:right;margin-top:8px;\">" + HtmlEscape(content.Footer) + "</div>";
@@ -202,9 +208,12 @@ std::string ExtValue(std::string_view text) {
 }
 
 // The file name a browser that cannot read filename* falls back to: ASCII only.
-std::string AsciiFileName(const TStatisticsRequest& request, const TStatisticsReport& report, TDocumentFormat format) {
-    return "report-" + (request.GradeID == 0 ? std::string("all") : "grade" + std::to_string(request.GradeID)) + "-" +
-           report.Days.First.Iso() + "-" + report.Days.Last.Iso() + "." + std::string(FormatExtension(format));
+std::string AsciiFileName(const TStatisticsRequest& request, const TStatisticsReport& report,
+                          TDocumentFormat format) {
+    return "report-" +
+           (request.GradeID == 0 ? std::string("all") : "grade" + std::to_string(request.GradeID)) + "-" +
+           report.Days.First.Iso() + "-" + report.Days.Last.Iso() + "." +
+           std::string(FormatExtension(format));
 }
 
 }  // namespace
@@ -222,14 +231,15 @@ TStatisticsRequest StatisticsRequestOf(const TRequestParams& params, int daysPer
         request.Days = SchoolWeekOf(today, daysPerWeek);
     } else {
         const auto first = TDate::Parse(start), last = TDate::Parse(end);
-        if (!first || !last) throw EStatisticsRefused("日期有误，请按 yyyy-MM-dd 填写开始和结束日期。", false);
+        if (!first || !last)
+            throw EStatisticsRefused("日期有误，请按 yyyy-MM-dd 填写开始和结束日期。", false);
         request.Days = {*first, *last};
     }
     for (const std::string& value : params.Values("Category")) {
         const std::string id = Trim(value);
-        if (!IsIdText(id) || ToInt(id) < 1)
-            throw EStatisticsRefused("评分项目参数有误。", false);
-        if (std::find(request.CategoryIDs.begin(), request.CategoryIDs.end(), ToInt(id)) == request.CategoryIDs.end())
+        if (!IsIdText(id) || ToInt(id) < 1) throw EStatisticsRefused("评分项目参数有误。", false);
+        if (std::find(request.CategoryIDs.begin(), request.CategoryIDs.end(), ToInt(id)) ==
+            request.CategoryIDs.end())
             request.CategoryIDs.push_back(ToInt(id));
     }
     return request;
@@ -238,8 +248,8 @@ TStatisticsRequest StatisticsRequestOf(const TRequestParams& params, int daysPer
 std::string AttachmentDisposition(std::string_view asciiName, std::string_view utf8Name) {
     std::string fallback;
     for (char c : asciiName)
-        fallback += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E || c == '"' ||
-                     c == '\\')
+        fallback += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E ||
+                     c == '"' || c == '\\')
                         ? '_'
                         : c;
     return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + ExtValue(utf8Name);
@@ -285,14 +295,17 @@ void ServeReportDownload(THttpSeverBase& host, TRequestContext& context) {
         const std::optional<TDocumentFormat> asked = FormatOf(context.Params);
         if (!asked) throw EStatisticsRefused("文件格式有误，应为 xlsx 或 docx。", false);
         format = *asked;
-        const TStatisticsRequest request = StatisticsRequestOf(context.Params, school.DaysPerWeek(), TDate::Today());
-        const TStatisticsReport report = BuildStatisticsReport(school, ReadRights(school, UserNumber(context)), request);
+        const TStatisticsRequest request =
+            StatisticsRequestOf(context.Params, school.DaysPerWeek(), TDate::Today());
+        const TStatisticsReport report =
+            BuildStatisticsReport(school, ReadRights(school, UserNumber(context)), request);
         bytes = ReportBytes(report, format);
         fileName = ReportFileName(report, format);
         fallbackName = AsciiFileName(request, report, format);
     } catch (const EStatisticsRefused& refused) {
         context.Response.setStatusAndReason(RefusalStatus(refused));
-        host.WriteResponse(TWebService::WrapHtmlPage("评分统计", RefusalBody(refused.what())), false, context);
+        host.WriteResponse(TWebService::WrapHtmlPage("评分统计", RefusalBody(refused.what())), false,
+                           context);
         return;
     }
     context.Response.setContentType(std::string(FormatContentType(format)));

@@ -39,15 +39,15 @@ TEST(DocumentTextTest, WorksheetNamesKeepExcelsRules) {
         {{std::string(40, 'x'), std::string(40, 'x')}, {std::string(31, 'x'), std::string(28, 'x') + "(2)"}},
         // 31 characters, not bytes: a Chinese name keeps 31 of its characters.
         {{[] {
-              std::string name;
-              for (int i = 0; i < 35; ++i) name += "年";
-              return name;
-          }()},
+             std::string name;
+             for (int i = 0; i < 35; ++i) name += "年";
+             return name;
+         }()},
          {[] {
-              std::string name;
-              for (int i = 0; i < 31; ++i) name += "年";
-              return name;
-          }()}},
+             std::string name;
+             for (int i = 0; i < 31; ++i) name += "年";
+             return name;
+         }()}},
     };
     for (const TCase& c : cases) {
         TDocumentContent content;

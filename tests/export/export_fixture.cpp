@@ -41,8 +41,9 @@ TWeekSheet ExportTest::Sheet(int category) {
     TUserRights administrator;
     administrator.UserID = 1;
     administrator.UserType = kAdministratorUserType;
-    return MakeWeekSheet(ReadWeeklyTable(context, administrator, category, kGrade7, *TDate::Parse("2024-03-06")),
-                         School.State().Layout, *TDate::Parse("2024-03-15"));
+    return MakeWeekSheet(
+        ReadWeeklyTable(context, administrator, category, kGrade7, *TDate::Parse("2024-03-06")),
+        School.State().Layout, *TDate::Parse("2024-03-15"));
 }
 
 void ExportTest::FillGrade7(int count) {

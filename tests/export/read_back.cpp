@@ -1,10 +1,9 @@
 #include "read_back.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -85,7 +84,8 @@ nlohmann::json RunReader(const char* script, const std::filesystem::path& file) 
     ::close(out[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
     ::close(out[0]);
     int status = 0;
     if (spawned == 0) ::waitpid(pid, &status, 0);

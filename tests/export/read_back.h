@@ -3,9 +3,8 @@
 // system's /usr/bin/python3 (Debian's python3-openpyxl and python3-docx).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace orvanta::test {
 

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -61,8 +62,8 @@ TEST_F(RefusedWriteTest, AFullDiskOrAReadOnlyFolderLeavesNothingAndKeepsTheOldFi
     for (TFault fault : {TFault::FullDisk, TFault::ReadOnlyFolder}) {
         for (const TWriteCase& writer : Writers()) {
             for (bool existing : {false, true}) {
-                SCOPED_TRACE(std::string(fault == TFault::FullDisk ? "full disk, " : "read-only folder, ") + writer.Name +
-                             (existing ? ", over an existing file" : ", a new file"));
+                SCOPED_TRACE(std::string(fault == TFault::FullDisk ? "full disk, " : "read-only folder, ") +
+                             writer.Name + (existing ? ", over an existing file" : ", a new file"));
                 fs::remove_all(folder);
                 fs::create_directories(folder);
                 const fs::path target = folder / "统计.out";

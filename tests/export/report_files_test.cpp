@@ -68,7 +68,8 @@ TEST_F(ExportTest, ReportWorkbook) {
     EXPECT_EQ(summary["freeze"], "C5") << "the heading row and the 年级 and 班级 columns stay in view";
     ExpectCells(summary, {
                              {"A1", "实验中学 评分统计报表", "s", "General", true},
-                             {"A2", "2023-2024学年 第2学期　全部年级　2024-03-04 至 2024-03-08（共1周）", "s", "General", false},
+                             {"A2", "2023-2024学年 第2学期　全部年级　2024-03-04 至 2024-03-08（共1周）", "s",
+                              "General", false},
                              {"A3", "各班总评（区间平均分、总分与名次）", "s", "General", true},
                              {"A4", "年级", "s", "General", true},
                              {"C4", "课间操", "s", "General", true},
@@ -132,17 +133,15 @@ TEST_F(ExportTest, ReportWordFile) {
     EXPECT_EQ(document["paragraphs"][2], "各班总评（区间平均分、总分与名次）");
     EXPECT_EQ(document["paragraphs"].back(), "制表日期：2024年3月15日");
     ASSERT_EQ(document["tables"].size(), 2u);
-    EXPECT_EQ(document["tables"][0],
-              json({{"年级", "班级", "课间操", "眼保健操", "总分", "名次"},
-                    {"初一", "初一(1)班", "8.50", "9.00", "17.50", "1"},
-                    {"初一", "初一(2)班", "9.00", "8.50", "17.50", "1"},
-                    {"初一", "初一(3)班", "0.00", "7.00", "7.00", "3"}}))
+    EXPECT_EQ(document["tables"][0], json({{"年级", "班级", "课间操", "眼保健操", "总分", "名次"},
+                                           {"初一", "初一(1)班", "8.50", "9.00", "17.50", "1"},
+                                           {"初一", "初一(2)班", "9.00", "8.50", "17.50", "1"},
+                                           {"初一", "初一(3)班", "0.00", "7.00", "7.00", "3"}}))
         << "the grade's cell spans its classes";
-    EXPECT_EQ(document["tables"][1],
-              json({{"周次", "项目", "初一(1)班", "初一(2)班", "初一(3)班"},
-                    {"第1周\n03-04至03-08", "课间操", "8.50", "9.00", "0.00"},
-                    {"第1周\n03-04至03-08", "眼保健操", "9.00", "8.50", "7.00"},
-                    {"第1周\n03-04至03-08", "汇总", "17.50", "17.50", "7.00"}}));
+    EXPECT_EQ(document["tables"][1], json({{"周次", "项目", "初一(1)班", "初一(2)班", "初一(3)班"},
+                                           {"第1周\n03-04至03-08", "课间操", "8.50", "9.00", "0.00"},
+                                           {"第1周\n03-04至03-08", "眼保健操", "9.00", "8.50", "7.00"},
+                                           {"第1周\n03-04至03-08", "汇总", "17.50", "17.50", "7.00"}}));
     for (const json& borders : document["borders"])
         EXPECT_EQ(borders, json({"single", "single", "single", "single", "single", "single"}));
     EXPECT_EQ(document["fonts"], json({"宋体"})) << "every run, in the tables too";
@@ -184,13 +183,14 @@ TEST_F(ExportTest, WeekSheetFiles) {
     const json& sheet = book["sheets"][0];
     EXPECT_EQ(sheet["name"], "周评分表");
     EXPECT_EQ(sheet["freeze"], "B4");
-    ExpectCells(sheet, {
-                           {"A1", "实验中学 初一 课堂纪律 周评分表", "s", "General", true},
-                           {"A2", "2023-2024学年 第2学期 第2周  2024-03-04 至 2024-03-08", "s", "General", false},
-                           {"B3", "星期一\n2024-03-04", "s", "General", true},
-                           {"A4", "初一(1)班", "s", "General", true},
-                           {"C4", 92.5, "n", "0.00", false},
-                       });
+    ExpectCells(sheet,
+                {
+                    {"A1", "实验中学 初一 课堂纪律 周评分表", "s", "General", true},
+                    {"A2", "2023-2024学年 第2学期 第2周  2024-03-04 至 2024-03-08", "s", "General", false},
+                    {"B3", "星期一\n2024-03-04", "s", "General", true},
+                    {"A4", "初一(1)班", "s", "General", true},
+                    {"C4", 92.5, "n", "0.00", false},
+                });
     EXPECT_EQ(sheet["comments"]["C4"], "1-95 3-90");
     EXPECT_EQ(FindCell(sheet, "B4"), nullptr) << "no marks: no value";
 
@@ -198,8 +198,8 @@ TEST_F(ExportTest, WeekSheetFiles) {
     const json document = ReadWordFile(Out / "week.docx");
     EXPECT_EQ(document["paragraphs"][0], "实验中学 初一 课间操 周评分表");
     EXPECT_EQ(document["tables"][0][0],
-              json({"班级", "星期一\n2024-03-04", "星期二\n2024-03-05", "星期三\n2024-03-06", "星期四\n2024-03-07",
-                    "星期五\n2024-03-08"}));
+              json({"班级", "星期一\n2024-03-04", "星期二\n2024-03-05", "星期三\n2024-03-06",
+                    "星期四\n2024-03-07", "星期五\n2024-03-08"}));
     EXPECT_EQ(document["tables"][0][1], json({"初一(1)班", "8", "9", "", "", ""}));
     EXPECT_EQ(document["tables"][0][3], json({"初一(3)班", "", "", "", "", ""}));
     EXPECT_EQ(document["fonts"], json({"宋体"}));
@@ -235,7 +235,8 @@ TEST_F(ExportTest, BytesAndNamesForSending) {
     WriteReportDocx(report, Out / "same.docx");
     EXPECT_EQ(ReadFile(Out / "same.docx"), docx) << "one report, one file";
     EXPECT_EQ(ReportFileName(report, TDocumentFormat::Xlsx), "评分统计报表-初一-2024-03-04至2024-03-08.xlsx");
-    EXPECT_EQ(ReportFileName(Report(0), TDocumentFormat::Docx), "评分统计报表-全部年级-2024-03-04至2024-03-08.docx");
+    EXPECT_EQ(ReportFileName(Report(0), TDocumentFormat::Docx),
+              "评分统计报表-全部年级-2024-03-04至2024-03-08.docx");
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ protected:
                         continue;
                     const int grade = classId == Grade8A || classId == Grade8B ? kGrade8 : kGrade7;
                     for (int n = pick(0, 3); n > 0; --n)
-                        School.AddMark(category, grade, classId, pick(0, 3) == 0 ? 0 : pick(0, 6), pick(0, 40) / 4.0,
-                                       day.Iso());
+                        School.AddMark(category, grade, classId, pick(0, 3) == 0 ? 0 : pick(0, 6),
+                                       pick(0, 40) / 4.0, day.Iso());
                 }
         db.CommitTransaction();
     }
@@ -153,7 +153,8 @@ TEST_F(StatisticsFiguresTest, WeeklyFiguresAreTheSiteReportsForTheSameWeeksAndCa
 
 TEST_F(StatisticsFiguresTest, RangeAveragesAreTheAverageOfEveryMarkOfTheRange) {
     test::TLocalTimeZone local("CST-8");
-    const TStatisticsReport report = Build(Request(kGrade7, {kExercise, kDiscipline}, "2024-03-06", "2024-03-27"));
+    const TStatisticsReport report =
+        Build(Request(kGrade7, {kExercise, kDiscipline}, "2024-03-06", "2024-03-27"));
     ASSERT_EQ(report.Weeks.size(), 4u);
     ASSERT_EQ(report.Categories.size(), 2u);
     int marked = 0;
@@ -161,7 +162,8 @@ TEST_F(StatisticsFiguresTest, RangeAveragesAreTheAverageOfEveryMarkOfTheRange) {
         double total = 0;
         for (std::size_t c = 0; c < report.Categories.size(); ++c) {
             const TReportCategory& category = report.Categories[c];
-            const auto [average, count] = RangeQuery(category.CategoryID, category.PerPeriod, item.ClassID, report.Weeks);
+            const auto [average, count] =
+                RangeQuery(category.CategoryID, category.PerPeriod, item.ClassID, report.Weeks);
             EXPECT_NEAR(item.RangeAverages[c], average, 1e-9) << item.Name << " " << category.Name;
             EXPECT_EQ(item.MarkCounts[c], count) << item.Name << " " << category.Name;
             marked += count > 0;
@@ -201,10 +203,13 @@ TEST_F(StatisticsReportTest, RanksFollowTotalsWithTiesSharingARank) {
         SCOPED_TRACE(c.Name);
         School.Execute("delete from Mark");
         for (std::size_t k = 0; k < 3; ++k) {
-            if (c.Scores[k].first >= 0) School.AddMark(kExercise, kGrade7, classes[k], 0, c.Scores[k].first, "2024-03-05");
-            if (c.Scores[k].second >= 0) School.AddMark(kEyes, kGrade7, classes[k], 0, c.Scores[k].second, "2024-03-05");
+            if (c.Scores[k].first >= 0)
+                School.AddMark(kExercise, kGrade7, classes[k], 0, c.Scores[k].first, "2024-03-05");
+            if (c.Scores[k].second >= 0)
+                School.AddMark(kEyes, kGrade7, classes[k], 0, c.Scores[k].second, "2024-03-05");
         }
-        const TStatisticsReport report = Build(Request(kGrade7, {kExercise, kEyes}, "2024-03-04", "2024-03-08"));
+        const TStatisticsReport report =
+            Build(Request(kGrade7, {kExercise, kEyes}, "2024-03-04", "2024-03-08"));
         const auto& items = report.Grades.at(0).Classes;
         ASSERT_EQ(items.size(), 3u);
         for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(items[k].Rank, c.Ranks[k]) << items[k].Name;
@@ -245,7 +250,8 @@ TEST_F(StatisticsReportTest, AnEmptyRangeHasItsWeeksWithZerosAndEveryClassFirst)
 TEST_F(StatisticsReportTest, HeadingWeeksCategoriesAndClassNames) {
     School.AddAnnual("2023-2024学年", "2023-09-01", "2024-01-20", "2024-02-26", "2024-07-10");
     School.State().Layout.UnitName = "实验中学";
-    const TStatisticsReport report = Build(Request(kGrade7, {kEyes, kDiscipline, kExercise}, "2024-03-01", "2024-03-20"));
+    const TStatisticsReport report =
+        Build(Request(kGrade7, {kEyes, kDiscipline, kExercise}, "2024-03-01", "2024-03-20"));
     EXPECT_EQ(report.UnitName, "实验中学");
     EXPECT_EQ(report.TermTitle, "2023-2024学年 第2学期");
     EXPECT_EQ(report.GradeTitle, "初一");
@@ -281,7 +287,10 @@ TEST_F(StatisticsReportTest, TheGradesAReaderSees) {
         {"administrator, every grade with classes", kAdministrator, "", 0, {kGrade7, kGrade8}},
         {"administrator, a grade without classes", kAdministrator, "", kGrade9, {kGrade9}},
         {"teacher of one class of 初二", kTeacher, std::to_string(Grade8B), 0, {kGrade8}},
-        {"teacher of both grades", kTeacher, std::to_string(Grade8A) + "`" + std::to_string(ClassC), 0,
+        {"teacher of both grades",
+         kTeacher,
+         std::to_string(Grade8A) + "`" + std::to_string(ClassC),
+         0,
          {kGrade7, kGrade8}},
         {"teacher asks for their grade", kTeacher, std::to_string(Grade8B), kGrade8, {kGrade8}},
         {"teacher asks for another grade", kTeacher, std::to_string(Grade8B), kGrade7, {}},
@@ -308,7 +317,9 @@ TEST_F(StatisticsReportTest, TheGradesAReaderSees) {
         EXPECT_EQ(grades, c.Grades);
         EXPECT_EQ(report.GradeTitle, c.Grade == 0 ? "全部年级" : report.Grades.at(0).Name);
         // A teacher sees the whole grade: a rank needs every class.
-        EXPECT_EQ(report.Grades.at(0).Classes.size(), c.Grades.front() == kGrade7 ? 3u : c.Grades.front() == kGrade8 ? 2u : 0u);
+        EXPECT_EQ(report.Grades.at(0).Classes.size(), c.Grades.front() == kGrade7   ? 3u
+                                                      : c.Grades.front() == kGrade8 ? 2u
+                                                                                    : 0u);
     }
     EXPECT_THROW(BuildStatisticsReport(Context(), TUserRights{}, Request(0, {}, "2024-03-04", "2024-03-08")),
                  EStatisticsRefused)
@@ -325,8 +336,10 @@ TEST_F(StatisticsReportTest, RequestsItRefuses) {
     noDates.Days = {};
     const TCase cases[] = {
         {"a grade that does not exist", Request(999, {}, "2024-03-04", "2024-03-08"), "所选年级不存在。"},
-        {"a hidden category", Request(0, {kExercise, Hidden}, "2024-03-04", "2024-03-08"), "所选评分项目不存在或未公开。"},
-        {"a category that does not exist", Request(0, {999}, "2024-03-04", "2024-03-08"), "所选评分项目不存在或未公开。"},
+        {"a hidden category", Request(0, {kExercise, Hidden}, "2024-03-04", "2024-03-08"),
+         "所选评分项目不存在或未公开。"},
+        {"a category that does not exist", Request(0, {999}, "2024-03-04", "2024-03-08"),
+         "所选评分项目不存在或未公开。"},
         {"the end before the start", Request(0, {}, "2024-03-08", "2024-03-04"), "开始日期晚于结束日期。"},
         {"54 weeks", Request(0, {}, "2023-03-06", "2024-03-11"), "统计区间不能超过53周。"},
         {"no dates", noDates, "请选择统计的日期。"},
@@ -344,7 +357,8 @@ TEST_F(StatisticsReportTest, RequestsItRefuses) {
     EXPECT_EQ(Build(Request(0, {kExercise}, "2023-03-12", "2024-03-04")).Weeks.size(), 53u);
 }
 
-// ---- Ranges --------------------------------------------------------------------------------------------------
+// ---- Ranges
+// --------------------------------------------------------------------------------------------------
 
 TEST_F(StatisticsReportTest, RangeChoices) {
     EXPECT_EQ(SchoolWeekOf(Day("2024-03-20"), 5), (TDaySpan{Day("2024-03-18"), Day("2024-03-22")}));
@@ -359,7 +373,8 @@ TEST_F(StatisticsReportTest, RangeChoices) {
                             TMonth{2024, 9, "2024-09-02", "2024-10-04"},    // 30 September is a Monday
                             TMonth{2024, 2, "2024-02-05", "2024-03-01"},    // a leap year's February
                             TMonth{2023, 12, "2023-12-04", "2023-12-29"}})  // the year's last month
-        EXPECT_EQ(SchoolMonthOf(m.Year, m.Month, 5), (TDaySpan{Day(m.First), Day(m.Last)})) << m.Year << "-" << m.Month;
+        EXPECT_EQ(SchoolMonthOf(m.Year, m.Month, 5), (TDaySpan{Day(m.First), Day(m.Last)}))
+            << m.Year << "-" << m.Month;
     EXPECT_EQ(SchoolMonthOf(2024, 3, 7).Last, Day("2024-03-31"));
 
     School.AddAnnual("2023-2024学年", "2023-09-01", "2024-01-20", "2024-02-26", "2024-07-10");
@@ -371,13 +386,14 @@ TEST_F(StatisticsReportTest, RangeChoices) {
 }
 
 TEST(ReportNumberTextTest, TwoDecimalsRoundedAsTheSiteRounds) {
-    const std::pair<double, const char*> cases[] = {{0, "0.00"},       {9, "9.00"},     {8.5, "8.50"},
+    const std::pair<double, const char*> cases[] = {{0, "0.00"},       {9, "9.00"},       {8.5, "8.50"},
                                                     {2.005, "2.01"},   {17.499, "17.50"}, {100, "100.00"},
                                                     {-1.234, "-1.23"}, {0.001, "0.00"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(ReportNumberText(value), text) << value;
 }
 
-// ---- The weekly sheet ----------------------------------------------------------------------------------------
+// ---- The weekly sheet
+// ----------------------------------------------------------------------------------------
 
 TEST_F(StatisticsReportTest, TheWeeklySheetShowsTheLatestDayScoreAndThePeriodAverage) {
     School.AddAnnual("2023-2024学年", "2023-09-01", "2024-01-20", "2024-02-26", "2024-07-10");
@@ -395,8 +411,8 @@ TEST_F(StatisticsReportTest, TheWeeklySheetShowsTheLatestDayScoreAndThePeriodAve
     const TUserRights rights = Administrator();
     TLayoutSettings layout = School.State().Layout;
     layout.UnitName = "实验中学";
-    const TWeekSheet day = MakeWeekSheet(ReadWeeklyTable(context, rights, kExercise, kGrade7, Day("2024-03-20")),
-                                         layout, Day("2024-03-21"));
+    const TWeekSheet day = MakeWeekSheet(
+        ReadWeeklyTable(context, rights, kExercise, kGrade7, Day("2024-03-20")), layout, Day("2024-03-21"));
     EXPECT_TRUE(day.Built());
     EXPECT_EQ(day.Title, "初一 课间操 周评分表");
     EXPECT_EQ(day.Subtitle, "2023-2024学年 第2学期 第4周  2024-03-18 至 2024-03-22");
@@ -420,9 +436,9 @@ TEST_F(StatisticsReportTest, TheWeeklySheetShowsTheLatestDayScoreAndThePeriodAve
     School.Execute("update Category set Visibled=0 where CategoryID=" + std::to_string(kExercise));
     School.ReloadLists();
     TSchoolContext hidden = Context();
-    const TWeekSheet limited = MakeWeekSheet(
-        ReadWeeklyTable(hidden, Reader(kTeacher, std::to_string(ClassB)), kExercise, kGrade7, Day("2024-03-20")),
-        layout, Day("2024-03-20"));
+    const TWeekSheet limited = MakeWeekSheet(ReadWeeklyTable(hidden, Reader(kTeacher, std::to_string(ClassB)),
+                                                             kExercise, kGrade7, Day("2024-03-20")),
+                                             layout, Day("2024-03-20"));
     EXPECT_EQ(limited.Cells[0][0].Kind, TWeekSheetCell::TKind::Withheld);
     EXPECT_EQ(limited.Cells[1][0].Kind, TWeekSheetCell::TKind::Empty);
 

@@ -79,20 +79,23 @@ protected:
 };
 
 TEST_F(StatisticsPageTest, GuestsAreSentToSignInAndComeBackToThePage) {
-    for (const char* target : {"/Statistics.htm", "/Export_Report?Format=xlsx", "/statistics.htm?GradeID=10"}) {
+    for (const char* target :
+         {"/Statistics.htm", "/Export_Report?Format=xlsx", "/statistics.htm?GradeID=10"}) {
         const THttpReply reply = Get(target);
         EXPECT_EQ(reply.Status, 302) << target;
         EXPECT_EQ(reply.Header("location"), "Login.htm") << target;
         EXPECT_EQ(reply.SetCookie("OrvantaReturn").rfind("OrvantaReturn=Statistics.htm;", 0), 0u) << target;
     }
     School.AddUser("admin", "管理员", kAdministrator, "pw");
-    const THttpReply signIn = Post("/AuthorizeUser", "Username=admin&Password=pw", "OrvantaReturn=Statistics.htm");
+    const THttpReply signIn =
+        Post("/AuthorizeUser", "Username=admin&Password=pw", "OrvantaReturn=Statistics.htm");
     EXPECT_EQ(signIn.Bytes, "Statistics.htm");
 }
 
 TEST_F(StatisticsPageTest, TheNavigationBarLinksThePageForSignedInUsersOnly) {
     State().WebService->BuildNavBars();
-    const std::string link = "<a href=\"Statistics.htm\"><img src=\"Statistics.gif\" Border=\"0\" alt=\"评分统计\"></a>";
+    const std::string link =
+        "<a href=\"Statistics.htm\"><img src=\"Statistics.gif\" Border=\"0\" alt=\"评分统计\"></a>";
     EXPECT_EQ(Get("/About.htm").Text().find("Statistics.htm"), std::string::npos);
     const std::string cookie = SignedIn("teacher", kTeacher, std::to_string(C4));
     EXPECT_NE(Get("/About.htm", cookie).Text().find(link), std::string::npos);
@@ -104,18 +107,19 @@ TEST_F(StatisticsPageTest, TheNavigationBarLinksThePageForSignedInUsersOnly) {
 
 TEST_F(StatisticsPageTest, ThePageShowsTheFiguresOfTheReportBelowTheWeeklyTable) {
     const std::string cookie = SignedIn("admin", kAdministrator);
-    for (const auto& [first, last] :
-         std::vector<std::pair<std::string, std::string>>{{"2024-03-06", "2024-03-06"}, {"2024-03-04", "2024-03-15"}}) {
+    for (const auto& [first, last] : std::vector<std::pair<std::string, std::string>>{
+             {"2024-03-06", "2024-03-06"}, {"2024-03-04", "2024-03-15"}}) {
         SCOPED_TRACE(first + " " + last);
-        const THttpReply page = Get("/Statistics.htm?GradeID=10&StartDate=" + first + "&EndDate=" + last +
-                                        "&Category=2&Category=1",
-                                    cookie);
+        const THttpReply page = Get(
+            "/Statistics.htm?GradeID=10&StartDate=" + first + "&EndDate=" + last + "&Category=2&Category=1",
+            cookie);
         ASSERT_EQ(page.Status, 200);
         EXPECT_EQ(page.Header("content-type"), "text/html;charset=GB2312");
-        const THttpReply site = Post("/Get_HomePage_Report",
-                                     "ReportGradeID=10&ReportCategory=1&ReportCategory=2&ReportStartDate=" + first +
-                                         "&ReportEndDate=" + last,
-                                     cookie);
+        const THttpReply site =
+            Post("/Get_HomePage_Report",
+                 "ReportGradeID=10&ReportCategory=1&ReportCategory=2&ReportStartDate=" + first +
+                     "&ReportEndDate=" + last,
+                 cookie);
         std::vector<std::string> expected;
         for (const std::string& number : NumberCells(site.Text(), "class=\"RegTable\""))
             expected.push_back(ReportNumberText(std::stod(number)));
@@ -123,17 +127,19 @@ TEST_F(StatisticsPageTest, ThePageShowsTheFiguresOfTheReportBelowTheWeeklyTable)
         EXPECT_EQ(NumberCells(page.Text(), "id=\"tblStatistics1\""), expected);
     }
     // The summary: range averages, totals and ranks of the week of 4 March.
-    const std::string page = Get("/Statistics.htm?GradeID=10&" + kWeek + "&Category=1&Category=2", cookie).Text();
+    const std::string page =
+        Get("/Statistics.htm?GradeID=10&" + kWeek + "&Category=1&Category=2", cookie).Text();
     EXPECT_EQ(NumberCells(page, "id=\"tblStatistics0\""),
-              (std::vector<std::string>{"8.50", "9.00", "17.50", "1", "9.00", "8.50", "17.50", "1", "0.00", "7.00",
-                                        "7.00", "3"}));
-    for (const char* expected : {"实验中学 评分统计报表", "初一　2024-03-04 至 2024-03-08（共1周）", "初一(1)班",
-                                 "<td rowspan=\"3\" style=\"background-color:#F7FFFF;color:#336699;\">第1周<br>03-04至03-08</td>",
-                                 "href=\"Export_Report?GradeID=10&amp;StartDate=2024-03-04&amp;EndDate=2024-03-08&amp;"
-                                 "Category=1&amp;Category=2&amp;Format=xlsx\"",
-                                 "<option selected=true value=\"10\">初一</option>",
-                                 "id=\"chkStatisticsCategory1\" value=\"1\" checked=true>",
-                                 "id=\"chkStatisticsCategory7\" value=\"7\">"})
+              (std::vector<std::string>{"8.50", "9.00", "17.50", "1", "9.00", "8.50", "17.50", "1", "0.00",
+                                        "7.00", "7.00", "3"}));
+    for (const char* expected :
+         {"实验中学 评分统计报表", "初一　2024-03-04 至 2024-03-08（共1周）", "初一(1)班",
+          "<td rowspan=\"3\" style=\"background-color:#F7FFFF;color:#336699;\">第1周<br>03-04至03-08</td>",
+          "href=\"Export_Report?GradeID=10&amp;StartDate=2024-03-04&amp;EndDate=2024-03-08&amp;"
+          "Category=1&amp;Category=2&amp;Format=xlsx\"",
+          "<option selected=true value=\"10\">初一</option>",
+          "id=\"chkStatisticsCategory1\" value=\"1\" checked=true>",
+          "id=\"chkStatisticsCategory7\" value=\"7\">"})
         EXPECT_NE(page.find(expected), std::string::npos) << expected;
     EXPECT_EQ(page.find("晨检"), std::string::npos) << "a hidden category is never offered";
 }
@@ -144,10 +150,14 @@ TEST_F(StatisticsPageTest, AFirstVisitShowsThisWeekOfEveryGradeAndCategory) {
     ASSERT_EQ(reply.Status, 200);
     const std::string page = reply.Text();
     const TDate monday = TDate::Today().Monday();
-    EXPECT_NE(page.find("name=\"StartDate\" style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" "
-                        "value=\"" + monday.Iso() + "\""),
-              std::string::npos);
-    EXPECT_NE(page.find("<option selected=true value=\"" + monday.Iso() + "`" + monday.AddDays(4).Iso() + "\">本周</option>"),
+    EXPECT_NE(
+        page.find(
+            "name=\"StartDate\" style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" "
+            "value=\"" +
+            monday.Iso() + "\""),
+        std::string::npos);
+    EXPECT_NE(page.find("<option selected=true value=\"" + monday.Iso() + "`" + monday.AddDays(4).Iso() +
+                        "\">本周</option>"),
               std::string::npos);
     EXPECT_NE(page.find("<option selected=true value=\"0\">全部年级</option>"), std::string::npos);
     EXPECT_NE(page.find("id=\"tblStatistics2\""), std::string::npos) << "the summary and both grades";
@@ -186,8 +196,11 @@ TEST_F(StatisticsPageTest, TeachersSeeTheGradesOfTheirClassListOnly) {
     }
     // The name of a teacher's download of every grade they see.
     const THttpReply file = Get("/Export_Report?Format=docx&" + kWeek, teacher);
-    EXPECT_EQ(file.Header("content-disposition").find("attachment; filename=\"report-all-2024-03-04-2024-03-08.docx\""), 0u);
-    EXPECT_NE(file.Header("content-disposition").find(PercentEncoded("评分统计报表-全部年级-2024-03-04至2024-03-08.docx")),
+    EXPECT_EQ(file.Header("content-disposition")
+                  .find("attachment; filename=\"report-all-2024-03-04-2024-03-08.docx\""),
+              0u);
+    EXPECT_NE(file.Header("content-disposition")
+                  .find(PercentEncoded("评分统计报表-全部年级-2024-03-04至2024-03-08.docx")),
               std::string::npos);
 }
 
@@ -213,20 +226,24 @@ TEST_F(StatisticsPageTest, DownloadsCarryTheFileItsTypeAndItsName) {
         const std::string extension = LowerAscii(c.Format);
         EXPECT_EQ(reply.Header("content-disposition"),
                   "attachment; filename=\"report-grade10-2024-03-04-2024-03-08." + extension +
-                      "\"; filename*=UTF-8''" + PercentEncoded("评分统计报表-初一-2024-03-04至2024-03-08." + extension));
+                      "\"; filename*=UTF-8''" +
+                      PercentEncoded("评分统计报表-初一-2024-03-04至2024-03-08." + extension));
         EXPECT_EQ(reply.Header("cache-control"), "private, no-store");
         EXPECT_EQ(reply.Header("x-content-type-options"), "nosniff");
         EXPECT_EQ(reply.Header("content-length"), std::to_string(reply.Bytes.size()));
         EXPECT_EQ(reply.Bytes.substr(0, 2), "PK") << "sent as it is, not re-encoded";
     }
     // The page's own link downloads the report it shows.
-    const std::string page = Get("/Statistics.htm?GradeID=10&" + kWeek + "&Category=1&Category=2", cookie).Text();
+    const std::string page =
+        Get("/Statistics.htm?GradeID=10&" + kWeek + "&Category=1&Category=2", cookie).Text();
     const std::size_t href = page.find("href=\"Export_Report?");
     ASSERT_NE(href, std::string::npos);
-    const std::string link = ReplaceAll(page.substr(href + 6, page.find('"', href + 6) - href - 6), "&amp;", "&");
+    const std::string link =
+        ReplaceAll(page.substr(href + 6, page.find('"', href + 6) - href - 6), "&amp;", "&");
     const THttpReply linked = Get("/" + link, cookie);
     EXPECT_EQ(linked.Status, 200);
-    EXPECT_EQ(linked.Header("content-type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    EXPECT_EQ(linked.Header("content-type"),
+              "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 }
 
 TEST_F(StatisticsPageTest, RequestsWithBadParametersAreRefused) {
@@ -246,7 +263,8 @@ TEST_F(StatisticsPageTest, RequestsWithBadParametersAreRefused) {
         {"GradeID=99999999999&" + kWeek + "&Format=xlsx", "年级参数有误。"},
         {"GradeID=999&" + kWeek + "&Format=xlsx", "所选年级不存在。"},
         {"Category=999&" + kWeek + "&Format=xlsx", "所选评分项目不存在或未公开。"},
-        {"Category=1&Category=" + std::to_string(Hidden) + "&" + kWeek + "&Format=xlsx", "所选评分项目不存在或未公开。"},
+        {"Category=1&Category=" + std::to_string(Hidden) + "&" + kWeek + "&Format=xlsx",
+         "所选评分项目不存在或未公开。"},
         {"Category=one&" + kWeek + "&Format=xlsx", "评分项目参数有误。"},
         {"Category=0&" + kWeek + "&Format=xlsx", "评分项目参数有误。"},
         {"StartDate=2024-03-08&EndDate=2024-03-04&Format=docx", "开始日期晚于结束日期。"},
@@ -259,7 +277,8 @@ TEST_F(StatisticsPageTest, RequestsWithBadParametersAreRefused) {
         EXPECT_EQ(file.Header("content-type"), "text/html;charset=GB2312");
         EXPECT_NE(file.Text().find(c.Reason), std::string::npos) << file.Text();
         EXPECT_EQ(file.Header("content-disposition"), "");
-        if (c.Query.find("Format=xlsx") == std::string::npos && c.Query.find("Format=docx") == std::string::npos)
+        if (c.Query.find("Format=xlsx") == std::string::npos &&
+            c.Query.find("Format=docx") == std::string::npos)
             continue;  // the page has no format to refuse
         const THttpReply page = Get("/Statistics.htm?" + c.Query, cookie);
         EXPECT_EQ(page.Status, 400);
@@ -270,7 +289,8 @@ TEST_F(StatisticsPageTest, RequestsWithBadParametersAreRefused) {
         EXPECT_EQ(text.find("id=\"tblStatistics0\""), std::string::npos);
     }
     // What the reader typed comes back into the form as text, never as markup.
-    const std::string page = Get("/Statistics.htm?StartDate=%22%3E%3Cb%3Ex&EndDate=2024-03-08", cookie).Text();
+    const std::string page =
+        Get("/Statistics.htm?StartDate=%22%3E%3Cb%3Ex&EndDate=2024-03-08", cookie).Text();
     EXPECT_NE(page.find("value=\"&quot;&gt;&lt;b&gt;x\""), std::string::npos);
     EXPECT_EQ(page.find("\"><b>x"), std::string::npos);
 }
@@ -284,9 +304,13 @@ TEST(StatisticsRequestTest, ParametersAndTheirDefaults) {
     EXPECT_TRUE(defaults.CategoryIDs.empty());
 
     TRequestParams params;
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"gradeid", " 11 "}, {"StartDate", "2024-3-4"}, {"EndDate", "2024-03-29"}, {"Category", "7"},
-             {"Category", "1"}, {"Category", "7"}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"gradeid", " 11 "},
+                                                          {"StartDate", "2024-3-4"},
+                                                          {"EndDate", "2024-03-29"},
+                                                          {"Category", "7"},
+                                                          {"Category", "1"},
+                                                          {"Category", "7"}})
         params.Add(name, value);
     const TStatisticsRequest request = StatisticsRequestOf(params, 5, today);
     EXPECT_EQ(request.GradeID, 11);
