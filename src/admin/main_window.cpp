@@ -32,6 +32,7 @@
 #include "admin/options_dialog.h"
 #include "admin/placeholder_page.h"
 #include "admin/tray_animation.h"
+#include "admin/weekly_overview.h"
 #include "base/app_folder.h"
 #include "web/web_service.h"
 
@@ -346,7 +347,8 @@ QWidget* TMainWindow::PageFor(const QString& caption) {
 
 void TMainWindow::ShowHome() {
     const QString caption = Action("acHome")->text().trimmed();
-    ShowInPanel(caption, PageFor(QStringLiteral("周评分总览")), true);
+    if (!Overview_) Overview_ = new TWeeklyOverview(State_);
+    ShowInPanel(caption, Overview_, true);
 }
 
 void TMainWindow::ShowEditor(QAction* action) {
@@ -380,6 +382,11 @@ void TMainWindow::ReloadAfterApply() {
 }
 
 void TMainWindow::RefreshEditors(bool reopenShown) {
+    // The overview lists the same grades and categories and shows the same marks.
+    if (Overview_) {
+        Overview_->LoadSelectors();
+        Overview_->ShowGrid();
+    }
     for (const auto& [name, editor] : Editors_) {
         editor->ReloadLookups();
         if (reopenShown && Panel_->currentWidget() == editor) editor->OpenData(false);

@@ -26,6 +26,7 @@ namespace orvanta::console {
 
 class TMaintenanceCommands;
 class TTableEditor;
+class TWeeklyOverview;
 class TTrayAnimation;
 
 // Thread-safety: a widget of the UI thread. Server threads reach it only through SetConnectionCount,
@@ -49,6 +50,8 @@ public:
     void SetConnectionCount(int count);
 
     QAction* Action(const QString& name) const;
+    // The home page's weekly overview (made with the first ShowOnWorkArea or 服务器管理).
+    TWeeklyOverview* Overview() const { return Overview_; }
     // The editor of an admin action, made on first use (nullptr when this build has none).
     TTableEditor* EditorFor(const QString& actionName);
     // Where 打开使用手册 finds the manual (base/app_folder.h FindManual); empty when there is none.
@@ -89,6 +92,7 @@ private:
     std::map<QString, QAction*> Actions_;
     std::map<QString, QWidget*> Pages_;
     std::map<QString, TTableEditor*> Editors_;
+    TWeeklyOverview* Overview_ = nullptr;
     QToolBox* SideBars_ = nullptr;
     QToolBar* ToolBar_ = nullptr;
     QStackedWidget* Panel_ = nullptr;

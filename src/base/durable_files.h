@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace orvanta {
 
@@ -18,5 +19,11 @@ void SyncTree(const std::filesystem::path& root);
 // rename(2) from → to (replacing a file at to), then syncs the folder of to and, when it differs, the
 // folder of from. Raises filesystem_error; after a failed folder sync the rename itself has happened.
 void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes bytes as the whole new content of file: into a fresh temporary file beside it, checked to the
+// last byte and synced, then renamed over file. On any failure (folder missing or not writable, disk
+// full, file size limit) the temporary file is removed, file is left as it was and filesystem_error says
+// why.
+void WriteFileDurably(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace orvanta

@@ -1,12 +1,24 @@
 #include "school/week_marks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include "base/text_helpers.h"
 #include "school/mark_days.h"
 
 namespace orvanta {
+
+double AverageScore(const std::vector<TMarkEntry>& marks) {
+    if (marks.empty()) return 0;
+    double sum = 0;
+    for (const TMarkEntry& mark : marks) {
+        char* end = nullptr;
+        const double value = std::strtod(mark.Score.c_str(), &end);
+        sum += (!mark.Score.empty() && end && *end == '\0') ? value : 0;
+    }
+    return sum / static_cast<double>(marks.size());
+}
 
 const std::vector<TMarkEntry>& TWeekMarks::Day(int classId, int day) const {
     static const std::vector<TMarkEntry> none;

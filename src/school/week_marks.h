@@ -16,6 +16,10 @@ struct TMarkEntry {
     std::string Score;  // the stored score as its shortest decimal text
 };
 
+// The average of the marks' scores (a score that is no number counts as 0); 0 for none. The weekly
+// views show it for a class and day of a per-period category.
+double AverageScore(const std::vector<TMarkEntry>& marks);
+
 // Per class: one list of marks per day (Monday first), each in the order period, entry time.
 struct TWeekMarks {
     std::map<int, std::vector<std::vector<TMarkEntry>>> ByClass;

@@ -19,16 +19,12 @@ constexpr const char* kSelectStyle = "<select style=\"width:100px;vertical-align
 // Average and detail of a per-period cell (periods 1 and 3 scored 8 and 9): "8.5" and
 // "第1节:8&nbsp;&nbsp;第3节:9".
 void PerPeriodSummary(const std::vector<TMarkEntry>& marks, std::string& average, std::string& detail) {
-    double sum = 0;
     detail.clear();
     for (const TMarkEntry& mark : marks) {
-        char* end = nullptr;
-        const double value = std::strtod(mark.Score.c_str(), &end);
-        sum += (!mark.Score.empty() && end && *end == '\0') ? value : 0;
         if (!detail.empty()) detail += "&nbsp;&nbsp;";
         detail += "第" + std::to_string(mark.Period) + "节:" + mark.Score;
     }
-    average = FormatHundredths(marks.empty() ? 0 : sum / static_cast<double>(marks.size()));
+    average = FormatHundredths(AverageScore(marks));
 }
 
 }  // namespace

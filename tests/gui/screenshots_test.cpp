@@ -1,6 +1,9 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
-// options dialog and a maintenance message, written to gui-shots/ in the build folder.
+// options dialog, a maintenance message, every table editor, the class editor in both modes with its pick
+// and attachment dialogs, and the weekly overview, written to gui-shots/ in the build folder.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,12 +12,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
+#include <fstream>
+
+#include "admin/editors/attachment_dialog.h"
+#include "admin/editors/class_editor.h"
 #include "admin/editors/dataset_model.h"
+#include "admin/editors/pick_dialog.h"
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
+#include "admin/weekly_overview.h"
+#include <QTabBar>
+#include "host/host.h"
+#include "web/service_state.h"
 #include "console_fixture.h"
+#include "storage/sample_school.h"
 
 namespace orvanta::test {
 namespace {
@@ -77,6 +91,69 @@ TEST_F(Screenshots, TheTableEditors) {
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(ShotFile("editor-grade-new-row.png")));
     grades->NavigatorAction(QStringLiteral("acDBadminCancel"))->trigger();
+}
+
+TEST_F(Screenshots, ClassEditorWithItsDialogs) {
+    StartConsole();
+    ASSERT_FALSE(FillSampleSchool(*Session->State().MainDb, TDate::Today()).empty());
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1280, 760);
+    window.Action("acAdminClass")->trigger();
+    auto* editor = qobject_cast<console::TClassEditor*>(window.EditorFor("acAdminClass"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(editor->Model().rowCount(), 1);
+    editor->Grid()->setCurrentIndex(editor->Model().index(1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.grab().save(ShotFile("class-editor.png")));
+    editor->findChild<QToolButton*>("btnReadMode")->click();
+    editor->Grid()->setCurrentIndex(editor->Model().index(1, 1));
+    EXPECT_TRUE(window.grab().save(ShotFile("class-editor-read.png")));
+    editor->findChild<QToolButton*>("btnEditMode")->click();
+
+    console::TPickDialog pick(Session->State(), console::TPickKind::Master, 0, &window);
+    pick.show();
+    ASSERT_TRUE(WaitUntil([&] { return pick.isVisible(); }));
+    EXPECT_TRUE(pick.grab().save(ShotFile("pick-dialog.png")));
+    pick.close();
+
+    const long long classId = editor->Model().RowKey(1);
+    const std::string name = std::to_string(classId) + ".jpg";
+    std::filesystem::create_directories(editor->AttachmentFolder());
+    std::ofstream(editor->AttachmentFolder() / name) << "picture";
+    console::TAttachmentDialog attachment(*Session->State().MainDb, &window);
+    attachment.Prepare(classId, QString::fromStdString(name), editor->AttachmentFolder());
+    attachment.show();
+    ASSERT_TRUE(WaitUntil([&] { return attachment.isVisible(); }));
+    EXPECT_TRUE(attachment.grab().save(ShotFile("attachment-dialog.png")));
+    attachment.close();
+}
+
+// The home page's weekly overview of a grade with whole-day scores.
+TEST_F(Screenshots, TheWeeklyOverview) {
+    StartConsole();
+    auto exec = [&](const char* sql) { ASSERT_TRUE(Session->State().MainDb->ExecuteSafe(sql)) << sql; };
+    exec("insert into Annual(Name,Term1StartDate,Term1EndDate) values('2030学年',julianday('2030-09-02'),"
+         "julianday('2031-01-24'))");
+    exec("insert into Class(GradeID,NO,Name,Actived) values(10,1,'一班',1),(10,2,'二班',1),(10,3,'三班',1)");
+    exec("insert into Mark(CategoryID,GradeID,ClassID,Period,Score,CreateDate,MarkDateTime) values"
+         "(1,10,1,0,5,julianday('2030-09-16'),julianday('2030-09-16')),(1,10,2,0,4,julianday('2030-09-17'),"
+         "julianday('2030-09-17')),(1,10,3,0,3,julianday('2030-09-18'),julianday('2030-09-18'))");
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    window.Overview()->LoadSelectors();
+    window.Overview()->SetDate(QDate(2030, 9, 18));
+    ASSERT_TRUE(WaitUntil([&] { return window.Overview()->CategoryTabs()->height() > 0; }));
+    EXPECT_TRUE(window.grab().save(ShotFile("weekly-overview.png")));
+    // The sheet as the operator saves it, and its first page as a picture.
+    QString error;
+    EXPECT_TRUE(window.Overview()->ExportSheet(ShotFile("weekly-sheet.pdf"), &error)) << error.toStdString();
+    const std::string render = "pdftoppm -png -r 50 -singlefile '" + ShotFile("weekly-sheet.pdf").toStdString() + "' '" +
+                               ShotFile("weekly-sheet").toStdString() + "'";
+    EXPECT_EQ(std::system(render.c_str()), 0);
 }
 
 // Qt's translations are installed by the test program as by the console (Debian qt6-translations-l10n).
