@@ -51,17 +51,6 @@ int CreateTemporary(const fs::path& target, fs::path& temporary) {
     return fd;
 }
 
-void WriteAll(int fd, std::string_view bytes, const fs::path& target) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            throw EDocumentWrite(target, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
-
 void SyncAndClose(TDescriptor& file, const fs::path& target) {
     if (::fsync(file.Get()) != 0) throw EDocumentWrite(target, errno);
     if (file.Close() != 0) throw EDocumentWrite(target, errno);
@@ -97,16 +86,10 @@ void SaveThroughTemporary(const fs::path& path, const std::function<void(const f
 }
 
 void SaveDocumentBytes(const fs::path& path, std::string_view bytes) {
-    fs::path temporary;
-    TDescriptor file(CreateTemporary(path, temporary));
     try {
-        WriteAll(file.Get(), bytes, path);
-        SyncAndClose(file, path);
-        Publish(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
+        WriteFileDurably(path, bytes);
+    } catch (const fs::filesystem_error& error) {
+        throw EDocumentWrite(path, error.code().value());
     }
 }
 

@@ -16,7 +16,7 @@ namespace orvanta {
 void SaveThroughTemporary(const std::filesystem::path& path,
                           const std::function<void(const std::filesystem::path& temporary)>& write);
 
-// The same for a document already held in memory.
+// The same for a document already held in memory (base's WriteFileDurably, its errors as EDocumentWrite).
 void SaveDocumentBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace orvanta

@@ -1,21 +1,8 @@
 #include "school/week_sheet.h"
 
-#include <cstdlib>
-
 #include "base/text_helpers.h"
 
 namespace orvanta {
-
-namespace {
-
-// A stored score's text as a number; a text that is none counts 0, as on the site.
-double ScoreValue(const std::string& text) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0' ? value : 0;
-}
-
-}  // namespace
 
 TWeekSheetCell WeekSheetCellOf(const std::vector<TMarkEntry>& marks, bool perPeriod, bool withheld) {
     TWeekSheetCell cell;
@@ -27,17 +14,15 @@ TWeekSheetCell WeekSheetCellOf(const std::vector<TMarkEntry>& marks, bool perPer
     if (!perPeriod) {
         // The marks come in entry order: a corrected score is entered after the one it corrects.
         cell.Kind = TWeekSheetCell::TKind::Score;
-        cell.Value = ScoreValue(marks.back().Score);
+        cell.Value = AverageScore({marks.back()});
         return cell;
     }
-    double sum = 0;
     for (const TMarkEntry& mark : marks) {
-        sum += ScoreValue(mark.Score);
         if (!cell.Periods.empty()) cell.Periods += ' ';
         cell.Periods += std::to_string(mark.Period) + "-" + mark.Score;
     }
     cell.Kind = TWeekSheetCell::TKind::Average;
-    cell.Value = sum / static_cast<double>(marks.size());
+    cell.Value = AverageScore(marks);
     return cell;
 }
 
