@@ -100,6 +100,7 @@ nav() {
 }
 nav "$tpl/Home.gif" 62 "首页"
 nav "$tpl/ClassMark.gif" 84 "班级评分"
+nav "$tpl/Statistics.gif" 84 "评分统计"
 nav "$tpl/Login.gif" 84 "用户登录"
 nav "$tpl/Register.gif" 84 "用户注册"
 nav "$tpl/About.gif" 62 "关于"
@@ -142,6 +143,7 @@ banner() {
 }
 banner "$tpl/Logo.gif" 320 "朗木班级评分在线"
 banner "$tpl/ClassMark-Title.gif" 320 "班级评分"
+banner "$tpl/Statistics-Title.gif" 320 "评分统计"
 banner "$tpl/Login-Title.gif" 320 "用户登录"
 banner "$tpl/Register-Title.gif" 320 "用户注册"
 banner "$tpl/UserInfo-Title.gif" 320 "用户资料"

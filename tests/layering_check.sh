@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fails when a source file includes a project header of its own layer's superiors. The layers, lowest
-# first; a folder may include its own headers and those of the folders listed before it, except that
-# export and admin sit beside web (none of the three includes another).
+# first; a folder may include its own headers and those of the folders listed before it. export (the
+# document writers) sits under web, whose downloads use it; it includes no web header.
 set -eu
 SRC=${1:?usage: layering_check.sh SRC_FOLDER}
 allowed() {
@@ -9,11 +9,11 @@ allowed() {
         base) echo "base" ;;
         storage) echo "base storage" ;;
         school) echo "base storage school" ;;
-        web) echo "base storage school web" ;;
         export) echo "base storage school export" ;;
+        web) echo "base storage school export web" ;;
         host) echo "base storage school web export host" ;;
         admin) echo "base storage school web export host admin" ;;
-        server) echo "base storage school web host server" ;;
+        server) echo "base storage school export web host server" ;;
         *) echo "" ;;
     esac
 }

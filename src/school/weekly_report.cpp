@@ -128,13 +128,14 @@ std::string WeeklyAveragesSql(const TWeeklyReport& report) {
 
 void LoadWeeklyAverages(const TSchoolContext& context, TWeeklyReport& report) {
     if (report.Empty() || report.Weeks.empty()) return;
+    TReadTransaction transaction(context.Db);
+    LoadWeeklyAverages(transaction.Connection(), report);
+    transaction.Commit();
+}
 
-    std::unique_ptr<TSQLiteTable> rows;
-    {
-        TReadTransaction transaction(context.Db);
-        rows = transaction.Connection().Query(WeeklyAveragesSql(report));
-        transaction.Commit();
-    }
+void LoadWeeklyAverages(TSQLite3DB& connection, TWeeklyReport& report) {
+    if (report.Empty() || report.Weeks.empty()) return;
+    const std::unique_ptr<TSQLiteTable> rows = connection.Query(WeeklyAveragesSql(report));
 
     // A mark counts in a week when date(CreateDate) lies between date(Monday,"localtime") and
     // date(LastSchoolDay,"localtime"), compared as text: the local day of a date is the day before
@@ -177,9 +178,13 @@ void LoadWeeklyAverages(const TSchoolContext& context, TWeeklyReport& report) {
     }
 
     std::vector<double> averages(sums.size(), 0.0);
-    for (std::size_t i = 0; i < sums.size(); ++i)
+    std::vector<long long> counts(sums.size(), 0);
+    for (std::size_t i = 0; i < sums.size(); ++i) {
         if (sums[i].Count > 0) averages[i] = sums[i].Sum / static_cast<double>(sums[i].Count);
+        counts[i] = sums[i].Count;
+    }
     report.Averages = std::move(averages);
+    report.Counts = std::move(counts);
 }
 
 }  // namespace orvanta

@@ -103,6 +103,9 @@ struct TWeeklyReport {
     // Average score per week x category x class (class varying fastest); 0 where a class has no mark
     // of the category in that week, and everywhere until LoadWeeklyAverages has filled it.
     std::vector<double> Averages;
+    // How many marks each of Averages is made of, in the same order (empty until loaded): a reader
+    // that joins weeks weighs each week's average by it.
+    std::vector<long long> Counts;
 
     // Nothing to tabulate: no class or no category.
     bool Empty() const { return Classes.empty() || Categories.empty(); }
@@ -122,9 +125,13 @@ constexpr int kMaxReportWeeks = 60;
 // nothing from the database.
 TWeeklyReport PlanWeeklyReport(const TSchoolContext& context, const TReportRequest& request);
 
-// Fills report.Averages from the marks of its weeks in one read. On an error nothing is changed and
-// the error propagates (ESQLite3).
+// Fills report.Averages and report.Counts from the marks of its weeks in one read. On an error
+// nothing is changed and the error propagates (ESQLite3).
 void LoadWeeklyAverages(const TSchoolContext& context, TWeeklyReport& report);
+// The same read on a connection inside the caller's transaction (TReadTransaction::Connection), for a
+// reader that needs it to agree with its other reads. The report's classes may be those of several
+// grades.
+void LoadWeeklyAverages(TSQLite3DB& connection, TWeeklyReport& report);
 
 // The one query LoadWeeklyAverages runs: per category, class, kind of period and day, the sum and
 // the number of the scores of the report's weeks. Only for a report with weeks that is not Empty().

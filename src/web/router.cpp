@@ -14,6 +14,7 @@
 #include "web/http_server.h"
 #include "web/request_guard.h"
 #include "web/sign_in.h"
+#include "web/statistics_routes.h"
 #include "web/web_service.h"
 
 namespace orvanta {
@@ -129,6 +130,8 @@ const std::vector<TRoute>& RouteTable() {
                  RedirectGuestToSignIn(context, "ClassMark.htm");
          }},
         {{"userinfo.htm"}, [](auto& host, auto& context) { ServeUserInfoPage(host, context); }},
+        {{"statistics.htm"}, [](auto& host, auto& context) { ServeStatisticsPage(host, context); }},
+        {{"export_report"}, [](auto& host, auto& context) { ServeReportDownload(host, context); }},
         {{"about.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).AboutPage()); }},
         {{"login.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).LoginPage()); }},
         {{"register.htm"},

@@ -96,7 +96,8 @@ void TWebService::BuildNavBars() {
     signedOut += "<a href=\"About.htm\"><img src=\"About.gif\" Border=\"0\"></a>";
     auto in = std::make_shared<const std::string>(
         "<a href=\"/\"><img src=\"Home.gif\" Border=\"0\"></a><a href=\"ClassMark.htm\"><img src=\"ClassMark.gif\" "
-        "Border=\"0\"></a><a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a><a "
+        "Border=\"0\"></a><a href=\"Statistics.htm\"><img src=\"Statistics.gif\" Border=\"0\" alt=\"评分统计\"></a>"
+        "<a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a><a "
         "href=\"UserInfo.htm\"><img src=\"UserInfo.gif\" Border=\"0\"></a><a href=\"Logout\"><img "
         "src=\"Logout.gif\" Border=\"0\"></a>");
     auto out = std::make_shared<const std::string>(std::move(signedOut));

@@ -1,8 +1,8 @@
 // The whole site against the real orvanta-server with its demo school, used the way a teacher uses it:
 // the weekly table and report of the home page, signing in (a guest who opens the class mark page is
 // sent to sign in and comes back to it), every score control of the class mark page, the score-detail
-// pop-up, posting and finding the scores again, a refused score, the not-found page, signing out and
-// what a teacher without rights is offered. The tests of this file run in order and share one server,
+// pop-up, posting and finding the scores again, a refused score, the statistics page and its downloads,
+// the not-found page, signing out and what a teacher without rights is offered. The tests of this file run in order and share one server,
 // one browser page and the scores entered on the way.
 import { describe } from 'node:test';
 import assert from 'node:assert/strict';
@@ -458,6 +458,43 @@ describe('the site of the demo school', () => {
         assert.match(await page.innerText('#divResult'),
           new RegExp(`第${entered.periodOfLessons}节:${entered.byCategory['课堂纪律'][ids[0]]}`));
       }
+    }
+  });
+
+  // The statistics page from the navigation bar: this week of every grade first, then a grade and last
+  // week chosen through the form (the range select fills the date boxes), and the two downloads, which
+  // the browser names by their Chinese file names.
+  step('the statistics page and its downloads', async () => {
+    await page.goto(server.url);
+    await page.waitForSelector('#divContent table.RegTable');
+    await Promise.all([page.waitForURL((url) => url.pathname === '/Statistics.htm'),
+      page.click('a[href="Statistics.htm"]')]);
+    await page.waitForSelector('#tblStatistics0');
+    assert.equal(await selectedText('#selStatisticsGrade'), '全部年级');
+    assert.equal(await selectedText('#selStatisticsRange'), '本周');
+
+    const grade = await page.$eval('#selStatisticsGrade', (select, name) =>
+      [...select.options].find((option) => option.textContent === name).value, entered.gradeName);
+    await page.selectOption('#selStatisticsGrade', grade);
+    const lastWeek = await page.$eval('#selStatisticsRange', (select) =>
+      [...select.options].find((option) => option.textContent === '上周').value);
+    await page.selectOption('#selStatisticsRange', lastWeek);
+    const [start, end] = lastWeek.split('`');
+    assert.equal(await page.inputValue('#txtStatisticsStartDate'), start);
+    assert.equal(await page.inputValue('#txtStatisticsEndDate'), end);
+    await Promise.all([page.waitForURL((url) => url.searchParams.get('StartDate') === start),
+      page.click('#btnStatisticsGo')]);
+    await page.waitForSelector('#tblStatistics1');
+    assert.equal(await page.locator('#tblStatistics2').count(), 0, 'one grade');
+    const heading = await page.$$eval('#tblStatistics1 tr:first-child td', (cells) => cells.map((cell) => cell.innerText.trim()));
+    assert.deepEqual(heading.slice(0, 2), ['周次', '项目']);
+    assert.ok(heading.length > 2 && heading.slice(2).every((name) => name.startsWith(entered.gradeName)), heading.join(' '));
+    await saveScreenshot(page, 'statistics');
+
+    for (const [link, extension] of [['#lnkExportXlsx', 'xlsx'], ['#lnkExportDocx', 'docx']]) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(link)]);
+      assert.equal(download.suggestedFilename(), `评分统计报表-${entered.gradeName}-${start}至${end}.${extension}`);
+      assert.equal(await download.failure(), null);
     }
   });
 

@@ -43,7 +43,8 @@ TEST_F(TWebServiceSiteTest, NavigationBarsFollowAllowRegister) {
     auto before = Service->NavSignedOut();
     EXPECT_EQ(*before, home + mark + login + about);
     EXPECT_EQ(*Service->NavSignedIn(),
-              home + mark + "<a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a>" +
+              home + mark + "<a href=\"Statistics.htm\"><img src=\"Statistics.gif\" Border=\"0\" alt=\"评分统计\"></a>" +
+                  "<a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a>" +
                   "<a href=\"UserInfo.htm\"><img src=\"UserInfo.gif\" Border=\"0\"></a>" +
                   "<a href=\"Logout\"><img src=\"Logout.gif\" Border=\"0\"></a>");
     State().AllowRegister = true;

@@ -1,0 +1,153 @@
+// orvanta-bench-report: what the scoring statistics report and its files cost for a whole term of a
+// large school.
+//
+//   orvanta-bench-report [--marks N] [--runs R]
+//
+// Makes a main database with 60 classes (20 in each of 初一, 初二, 初三), the seven categories of a new
+// school and N marks (default 1000000: 960 a day going back from 2023-02-24, about three years) in a
+// new temporary folder, with a term of the last 20 weeks, and prints the median of R runs (default 5)
+// of: the site's report of one grade for the term (the reference: the same averaging), the statistics
+// report of one grade and of every grade, with three and with all seven categories, and the .xlsx and
+// .docx of the largest report. The folder is removed at the end.
+#include "school/statistics_report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "export/report_export.h"
+#include "school/weekly_report.h"
+
+namespace {
+
+using namespace orvanta;
+using TClock = std::chrono::steady_clock;
+
+double MedianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = TClock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Marks of the generated school, the newest on 2023-02-24 (Julian 2459999.5), 960 a day: every class in
+// every category, 课堂纪律 (category 7) in periods 1-8, the others per day; scores 6-10.
+void FillSchool(TDBOrvanta& database, long long count) {
+    TSQLite3DB& connection = database.Connection();
+    TLockedTransaction transaction(connection, TTransactionKind::Immediate);
+    connection.Execute(
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<60) insert into "
+        "Class(GradeID,NO,Name,Actived) select 10+(i-1)/20, 1+(i-1)%20, '班级'||i, 1 from n");
+    connection.Execute(
+        "with recursive n(i) as (select 0 union all select i+1 from n where i<" + std::to_string(count - 1) +
+        ") insert into Mark(CategoryID,GradeID,ClassID,Period,Score,MarkerID,CreateDate,MarkDateTime) "
+        "select 1+(i/60)%7, 10+(i%60)/20, 1+i%60, case when (i/60)%7=6 then 1+(i/420)%8 else 0 end, "
+        "6+(i*7)%5, 1, 2459999.5-i/960, 2459999.8-i/960 from n");
+    // 2022-10-10 (a Monday) to 2023-02-24: twenty school weeks.
+    connection.Execute(
+        "insert into Annual(Name,Term1StartDate,Term1EndDate) values('2022-2023学年',2459862.5,2459999.5)");
+    transaction.Commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long marks = 1000000;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--marks" && i + 1 < argc) {
+            marks = std::atoll(argv[++i]);
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::cerr << "usage: orvanta-bench-report [--marks N] [--runs R]\n";
+            return 64;
+        }
+    }
+    if (marks < 1000) marks = 1000;
+
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("orvanta-bench-report-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    int status = 0;
+    try {
+        TDBOrvanta database((folder / "Orvanta.db").string(), "", nullptr);
+        database.CreateSchema();
+        FillSchool(database, marks);
+        database.Connection().Execute("PRAGMA wal_checkpoint(TRUNCATE);");
+        TDomainLists lists;
+        database.LoadDomainLists(lists);
+        TLayoutSettings layout;
+        const TSchoolContext context(database, lists, layout);
+
+        const TDaySpan term{*TDate::Parse("2022-10-10"), *TDate::Parse("2023-02-24")};
+        const TDate today = *TDate::Parse("2023-02-24");
+        TUserRights administrator;
+        administrator.UserID = 1;
+        administrator.UserType = kAdministratorUserType;
+        const auto request = [&](int grade, std::vector<int> categories) {
+            TStatisticsRequest made;
+            made.GradeID = grade;
+            made.CategoryIDs = std::move(categories);
+            made.Days = term;
+            made.Today = today;
+            return made;
+        };
+        const std::vector<int> three = {1, 2, 7}, all = {};
+
+        const TStatisticsReport largest = BuildStatisticsReport(context, administrator, request(0, all));
+        std::printf(
+            "marks: %lld, file %.0f MB; %zu classes in %zu grades; a term of %zu weeks; median of %d "
+            "runs\n\n",
+            marks, static_cast<double>(std::filesystem::file_size(folder / "Orvanta.db")) / 1e6,
+            largest.ClassCount(), largest.Grades.size(), largest.Weeks.size(), runs);
+
+        const auto line = [&](const char* what, const std::function<void()>& work) {
+            std::printf("%-58s %9.1f ms\n", what, MedianMs(runs, work));
+        };
+        line("site report, one grade, the term, 3 categories", [&] {
+            TReportRequest site;
+            site.GradeID = 10;
+            site.CategoryIDs = three;
+            site.Range = term;
+            site.NumberedWeeks = true;
+            site.Today = today;
+            TWeeklyReport report = PlanWeeklyReport(context, site);
+            LoadWeeklyAverages(context, report);
+        });
+        line("statistics report, one grade, the term, 3 categories",
+             [&] { (void)BuildStatisticsReport(context, administrator, request(10, three)); });
+        line("statistics report, every grade, the term, 3 categories",
+             [&] { (void)BuildStatisticsReport(context, administrator, request(0, three)); });
+        line("statistics report, every grade, the term, 7 categories",
+             [&] { (void)BuildStatisticsReport(context, administrator, request(0, all)); });
+
+        const std::filesystem::path xlsx = folder / "report.xlsx", docx = folder / "report.docx";
+        line("  its .xlsx, saved", [&] { WriteReportXlsx(largest, xlsx); });
+        line("  its .docx, saved", [&] { WriteReportDocx(largest, docx); });
+        line("  its .xlsx as the site sends it (written, read back)",
+             [&] { (void)ReportBytes(largest, TDocumentFormat::Xlsx); });
+        std::printf("\nfiles: .xlsx %.0f KB, .docx %.0f KB\n",
+                    static_cast<double>(std::filesystem::file_size(xlsx)) / 1e3,
+                    static_cast<double>(std::filesystem::file_size(docx)) / 1e3);
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << std::endl;
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}
