@@ -23,6 +23,7 @@
 #include "admin/console_texts.h"
 #include "admin/printed_documents.h"
 #include "base/text_helpers.h"
+#include "export/report_export.h"
 #include "school/weekly_table.h"
 #include "web/service_state.h"
 
@@ -341,8 +342,22 @@ bool TWeeklyOverview::ExportSheet(const QString& path, QString* error) {
     const QString title = QStringLiteral("周表");
     if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return WritePdf(PrintedSheet(*Table_, State_, category, ChosenDay_), title, path, error);
-    *error = QStringLiteral("不支持的文件类型：") + QFileInfo(path).suffix();
-    return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("docx")) {
+        *error = QStringLiteral("不支持的文件类型：") + QFileInfo(path).suffix();
+        return false;
+    }
+    try {
+        if (suffix == QLatin1String("xlsx")) {
+            orvanta::WriteWeekSheetXlsx(*Table_, State_.Layout, path.toStdString());
+        } else {
+            orvanta::WriteWeekSheetDocx(*Table_, State_.Layout, path.toStdString());
+        }
+    } catch (const std::exception& failure) {
+        *error = QString::fromStdString(failure.what());
+        return false;
+    }
+    return true;
 }
 
 void TWeeklyOverview::ChooseExportFile() {
@@ -352,7 +367,7 @@ void TWeeklyOverview::ChooseExportFile() {
                                        Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString(),
                                        Date().toString(QStringLiteral("yyyyMMdd")));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出周评分表"), QDir(folder).filePath(suggested),
-                                                      QStringLiteral("PDF 文档 (*.pdf)"));
+                                                      QStringLiteral("PDF 文档 (*.pdf);;Excel 工作簿 (*.xlsx);;Word 文档 (*.docx)"));
     if (path.isEmpty()) return;
     QString error;
     if (!ExportSheet(path, &error))

@@ -40,7 +40,8 @@ public:
     QComboBox* GradeSelector() const { return SelGrade_; }
     QComboBox* WeekSelector() const { return SelSchoolWeek_; }
     QAction* ShowGridAction() const { return AcShowGrid_; }
-    // Saves the sheet as shown to path (the format by its suffix: .pdf); false with the reason in error.
+    // Saves the sheet as shown to path (the format by its suffix: .pdf, .xlsx or .docx); false with the
+    // reason in error.
     [[nodiscard]] bool ExportSheet(const QString& path, QString* error);
     // The text a double-click on a per-period cell shows ("第n节<TAB>score" lines).
     static QString PeriodListText(const QString& hint);

@@ -230,6 +230,42 @@ TEST_F(WeeklyOverviewTest, TheSheetSavedAsPdfReadsBackWithItsChineseTextAndScore
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+// The spreadsheet and word-processor files, read by an independent reader.
+std::string PythonReads(const std::string& script, const std::filesystem::path& file) {
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + file.string() + "'";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+TEST_F(WeeklyOverviewTest, TheSheetSavedAsSpreadsheetAndDocumentReadsBack) {
+    AddMark(1, 1, 0, "4", "2030-09-16 08:00:00");
+    AddMark(1, 2, 0, "5", "2030-09-18 08:00:00");
+    Show(1, kWednesday);
+    QString error;
+    const std::filesystem::path sheet = Dir.Path() / "周表.xlsx";
+    ASSERT_TRUE(Overview->ExportSheet(QString::fromStdString(sheet.string()), &error)) << error.toStdString();
+    const std::string cells = PythonReads(
+        "import sys,openpyxl; ws=openpyxl.load_workbook(sys.argv[1]).active; "
+        "print('|'.join(repr(c.value) for r in ws.iter_rows() for c in r if c.value is not None))",
+        sheet);
+    EXPECT_NE(cells.find("星期三"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("初一(1)班"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("4"), std::string::npos) << cells;
+    const std::filesystem::path document = Dir.Path() / "周表.docx";
+    ASSERT_TRUE(Overview->ExportSheet(QString::fromStdString(document.string()), &error)) << error.toStdString();
+    const std::string text = PythonReads(
+        "import sys,docx; d=docx.Document(sys.argv[1]); "
+        "print('|'.join(c.text for t in d.tables for r in t.rows for c in r.cells))",
+        document);
+    EXPECT_NE(text.find("初一(2)班"), std::string::npos) << text;
+    EXPECT_NE(text.find("5"), std::string::npos) << text;
+}
+
 TEST_F(WeeklyOverviewTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
     AddMark(1, 1, 0, "4", "2030-09-16 08:00:00");
     Show(1, kWednesday);
