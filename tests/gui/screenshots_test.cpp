@@ -1,6 +1,7 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
-// options dialog, a maintenance message, and the user editor with its dialogs, written to gui-shots/ in
-// the build folder.
+// options dialog, a maintenance message, every table editor, the class editor in both modes with its pick
+// and attachment dialogs, the user editor with its password and rights dialogs, and the weekly overview,
+// written to gui-shots/ in the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +13,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
+#include <fstream>
+
+#include "admin/editors/attachment_dialog.h"
 #include "admin/editors/check_list_dialog.h"
+#include "admin/editors/class_editor.h"
 #include "admin/editors/dataset_model.h"
 #include "admin/editors/password_dialog.h"
+#include "admin/editors/pick_dialog.h"
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
@@ -89,6 +96,43 @@ TEST_F(Screenshots, TheTableEditors) {
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(ShotFile("editor-grade-new-row.png")));
     grades->NavigatorAction(QStringLiteral("acDBadminCancel"))->trigger();
+}
+
+TEST_F(Screenshots, ClassEditorWithItsDialogs) {
+    StartConsole();
+    ASSERT_FALSE(FillSampleSchool(*Session->State().MainDb, TDate::Today()).empty());
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1280, 760);
+    window.Action("acAdminClass")->trigger();
+    auto* editor = qobject_cast<console::TClassEditor*>(window.EditorFor("acAdminClass"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(editor->Model().rowCount(), 1);
+    editor->Grid()->setCurrentIndex(editor->Model().index(1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.grab().save(ShotFile("class-editor.png")));
+    editor->findChild<QToolButton*>("btnReadMode")->click();
+    editor->Grid()->setCurrentIndex(editor->Model().index(1, 1));
+    EXPECT_TRUE(window.grab().save(ShotFile("class-editor-read.png")));
+    editor->findChild<QToolButton*>("btnEditMode")->click();
+
+    console::TPickDialog pick(Session->State(), console::TPickKind::Master, 0, &window);
+    pick.show();
+    ASSERT_TRUE(WaitUntil([&] { return pick.isVisible(); }));
+    EXPECT_TRUE(pick.grab().save(ShotFile("pick-dialog.png")));
+    pick.close();
+
+    const long long classId = editor->Model().RowKey(1);
+    const std::string name = std::to_string(classId) + ".jpg";
+    std::filesystem::create_directories(editor->AttachmentFolder());
+    std::ofstream(editor->AttachmentFolder() / name) << "picture";
+    console::TAttachmentDialog attachment(*Session->State().MainDb, &window);
+    attachment.Prepare(classId, QString::fromStdString(name), editor->AttachmentFolder());
+    attachment.show();
+    ASSERT_TRUE(WaitUntil([&] { return attachment.isVisible(); }));
+    EXPECT_TRUE(attachment.grab().save(ShotFile("attachment-dialog.png")));
+    attachment.close();
 }
 
 TEST_F(Screenshots, UserEditorAndItsDialogs) {

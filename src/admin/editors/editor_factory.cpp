@@ -4,6 +4,7 @@
 #include <map>
 
 #include "admin/editors/calendar_editor.h"
+#include "admin/editors/class_editor.h"
 #include "admin/editors/mark_editor.h"
 #include "admin/editors/school_structure_editors.h"
 #include "admin/editors/scoring_setup_editors.h"
@@ -27,6 +28,7 @@ TTableEditor* CreateEditor(const QString& actionName, orvanta::TServiceState& st
         {QStringLiteral("acAdminSchoolSystem"), Make<TSchoolSystemEditor>},
         {QStringLiteral("acAdminAnnual"), Make<TCalendarEditor>},
         {QStringLiteral("acAdminGrade"), Make<TGradeEditor>},
+        {QStringLiteral("acAdminClass"), Make<TClassEditor>},
         {QStringLiteral("acAdminUser"), Make<TUserEditor>},
         {QStringLiteral("acAdminScoreScheme"), Make<TScoreSchemeEditor>},
         {QStringLiteral("acAdminCategory"), Make<TCategoryEditor>},

@@ -367,7 +367,8 @@ void TTableEditor::InitField(const orvanta::TQueryColumn& column, orvanta::TQuer
 }
 
 void TTableEditor::OpenData(bool readOnly) {
-    Model_->SetReadOnly(readOnly || ReadMode_);
+    // A read-only opening (the pick dialog) hides the editing buttons as read mode does.
+    SetReadMode(readOnly || ReadMode_);
     Search();
 }
 

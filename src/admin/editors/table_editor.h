@@ -52,7 +52,8 @@ public:
 
     const QString& Caption() const { return Caption_; }
     // Reopens the grid with a fresh read (what the console does each time it shows the editor); pending
-    // edits are first applied or dropped, as the operator answers.
+    // edits are first applied or dropped, as the operator answers. readOnly (or read mode) hides the
+    // editing buttons.
     virtual void OpenData(bool readOnly);
     // Rebuilds the SELECT for the keyword (and the editor's filters) and reopens the grid (pending edits
     // as for OpenData).
