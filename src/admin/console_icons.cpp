@@ -1,5 +1,7 @@
 #include "admin/console_icons.h"
 
+#include <QWidget>
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +77,11 @@ QIcon ProgramIcon() {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+void NameOverflowButton(QWidget* toolBar) {
+    if (auto* more = toolBar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("更多"));
 }
 
 }  // namespace orvanta::console

@@ -18,5 +18,7 @@ QPixmap StatusPicture(bool running);
 // The frames of the tray animation (the program icon with a turning arc).
 std::vector<QIcon> TrayFrames();
 QIcon ProgramIcon();
+// Names the button a tool bar shows when its items do not fit ("更多"), for screen readers.
+void NameOverflowButton(QWidget* toolBar);
 
 }  // namespace orvanta::console

@@ -181,6 +181,7 @@ QWidget* TMainWindow::BuildSideBars() {
 
 void TMainWindow::BuildToolBar() {
     ToolBar_ = new QToolBar(QStringLiteral("服务器设置"));
+    NameOverflowButton(ToolBar_);
     ToolBar_->setObjectName(QStringLiteral("ToolBar"));
     ToolBar_->setAccessibleName(QStringLiteral("服务器设置"));
     ToolBar_->setMovable(false);

@@ -91,6 +91,7 @@ TWeeklyOverview::TWeeklyOverview(orvanta::TServiceState& state, QWidget* parent)
 
 void TWeeklyOverview::BuildToolBar() {
     ToolBar_ = new QToolBar(this);
+    NameOverflowButton(ToolBar_);
     ToolBar_->setObjectName(QStringLiteral("tbHome"));
     ToolBar_->setAccessibleName(QStringLiteral("周表工具栏"));
     ToolBar_->setMovable(false);

@@ -1,7 +1,7 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
 // options dialog, a maintenance message, every table editor, the class editor in both modes with its pick
-// and attachment dialogs, the user editor with its password and rights dialogs, and the weekly overview,
-// written to gui-shots/ in the build folder.
+// and attachment dialogs, the user editor with its dialogs, and the weekly overview, written to gui-shots/
+// in the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -187,6 +187,7 @@ TTableEditor::~TTableEditor() = default;
 
 void TTableEditor::BuildTopBar() {
     TopBar_ = new QToolBar;
+    NameOverflowButton(TopBar_);
     TopBar_->setObjectName(QStringLiteral("tbTop"));
     TopBar_->setAccessibleName(QStringLiteral("查询工具栏"));
     TopBar_->setMovable(false);
