@@ -218,6 +218,7 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
     Type(row, "Username", "wangfang");
     Type(row, "Name", "王芳");
     Type(row, "Duty", "语文组");
+    Type(row, "Sex", "女");
 
     QStringList categories, classes;
     TDialogAnswer items(Tick({"课间操", "课堂纪律"}, &categories));
@@ -244,7 +245,7 @@ TEST_F(UserEditorTest, ATeacherAddedWithAPasswordAndRightsSignsInAndIsOfferedJus
     EXPECT_EQ(Text("select ClassList from User where UserID=" + id),
               std::to_string(chosen[0]) + "`" + std::to_string(chosen[1]));
     EXPECT_EQ(Count("select UserType from User where UserID=" + id), 0);
-    EXPECT_EQ(Text("select Name||Sex||Duty from User where UserID=" + id), "王芳男语文组");
+    EXPECT_EQ(Text("select Name||Sex||Duty from User where UserID=" + id), "王芳女语文组");
     EXPECT_GT(Db().QueryFloat("select CreateDate from User where UserID=" + id), 2460000.0);
     const std::string hash = Text("select Password from User where UserID=" + id);
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
@@ -387,6 +388,8 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
          [&] { Type(RowOf(teacher), "Username", QString::fromStdString(other)); }, false, "用户名已经存在。"},
         {"no name", [&] { newUser("wangfang", ""); }, false, "姓名不能为空。"},
         {"a stored user's name emptied", [&] { Type(RowOf(other), "Name", ""); }, false, "姓名不能为空。"},
+        {"a sex other than 男 or 女", [&] { Type(RowOf(other), "Sex", "M"); }, false,
+         "性别只能填“男”或“女”。"},
         {"a new user without a password",
          [&] {
              TDialogAnswer none(CancelDialog());
@@ -418,8 +421,9 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
         EXPECT_EQ(Model().rowCount(), rows);
     }
 
-    // A second administrator lets the first one go.
+    // A second administrator lets the first one go; an emptied sex is the column's default.
     Type(RowOf(other), "UserType", 2);
+    Type(RowOf(other), "Sex", "");
     QSignalSpy applied(Editor, &console::TTableEditor::Applied);
     Run("acDBadminPost");
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
@@ -428,6 +432,7 @@ TEST_F(UserEditorTest, RefusedRowsShowTheChecksMessageAndWriteNothing) {
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 2; }));
     EXPECT_EQ(Count("select UserType from User where Username='" + admin + "'"), 0);
     EXPECT_EQ(Count("select UserType from User where Username='" + other + "'"), 2);
+    EXPECT_EQ(Text("select Sex from User where Username='" + other + "'"), "男");
 }
 
 TEST_F(UserEditorTest, TheKeywordAndTheTypeSelectorNarrowTheGrid) {

@@ -188,6 +188,10 @@ void TUserEditor::NewRecord(int row) {
 
 orvanta::TRowVerdict TUserEditor::BeforePost(orvanta::TEditedRow& row) {
     if (orvanta::TRowVerdict verdict = orvanta::CheckUserPost(Database(), row)) return verdict;
+    // The two values the site's own profile page offers; an emptied cell takes the column's default.
+    const std::string sex = row.Text("Sex");
+    if (sex.empty()) row.Set("Sex", orvanta::TQueryValue::Text("男"));
+    if (!sex.empty() && sex != "男" && sex != "女") return std::string("性别只能填“男”或“女”。");
     const long long key = row.Integer("UserID");
     const bool hashed = PendingHash_ && PendingHash_->RowKey == key;
     if (Model().IsInserting() && !hashed)
