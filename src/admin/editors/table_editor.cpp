@@ -418,7 +418,7 @@ void TTableEditor::Search() {
         QMessageBox::critical(this, QString::fromUtf8(kProgramTitle), QString::fromStdString(error.what()));
         return;
     }
-    // Column widths follow the spec's character counts.
+    // Column widths follow the character counts each editor gives for its columns.
     const int charWidth = QFontMetrics(Grid_->font()).horizontalAdvance(QChar(0x4E2D)) / 2 + 1;
     for (int column = 0; column < Model_->columnCount(); ++column) {
         const int titleWidth = QFontMetrics(Grid_->font()).horizontalAdvance(Model_->Columns()[column].Title) + 24;
