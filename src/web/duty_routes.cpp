@@ -46,7 +46,7 @@ std::string ItemKey(int categoryId, int period) { return std::to_string(category
 
 // The page again with another day and the same choices.
 std::string DayLink(const char* id, const TUnscoredFilter& filter, const TDate& day, const char* text) {
-    return std::string("<a id=\"") + id + "\" href=\"" + kPageName + "?CreateDate=" + day.Iso() +
+    return std::string("<a style=\"vertical-align:middle;\" id=\"") + id + "\" href=\"" + kPageName + "?CreateDate=" + day.Iso() +
            "&amp;CategoryID=" + std::to_string(filter.CategoryID) + "&amp;Period=" + std::to_string(filter.Period) +
            "&amp;GradeID=" + std::to_string(filter.GradeID) + "\">" + text + "</a>";
 }
@@ -139,6 +139,26 @@ std::string ScoredTable(const TUnscoredDay& day, const TDueItem& item, const std
            rows + "</table>";
 }
 
+// Every item on one line each, for the glance before the details: its unscored and scored counts, its
+// name leading to its block.
+std::string OverviewTable(const TUnscoredDay& day) {
+    if (day.Items.size() < 2) return {};
+    std::string html = "<table class=\"RegTable\" id=\"tblDutyOverview\" style=\"text-align:center;margin:4px 0 "
+                       "0 0;\"><tr style=\"" + std::string(kHeadingStyle) +
+                       "\"><td width=\"160\">评分项目</td><td width=\"70\">未评分</td><td width=\"70\">已评分</td></tr>";
+    for (const TDueItem& item : day.Items) {
+        const std::string key = ItemKey(item.CategoryID, item.Period);
+        const auto scored = std::count_if(day.Marks.begin(), day.Marks.end(), [&](const TCurrentMark& mark) {
+            return mark.CategoryID == item.CategoryID && mark.Period == item.Period;
+        });
+        html += "<tr><td style=\"text-align:left;\"><a href=\"#divDutyItem-" + key + "\">" +
+                ItemTitle(item.Name, item.Visible, item.PerPeriod, item.Period) + "</a></td><td style=\"color:" +
+                (item.Count > 0 ? "#CC0000;font-weight:bold;" : "#008000;") + "\">" + std::to_string(item.Count) +
+                "</td><td>" + std::to_string(scored) + "</td></tr>";
+    }
+    return html + "</table>";
+}
+
 std::string ItemsHtml(const TUnscoredDay& day) {
     std::string html;
     for (const TDueItem& item : day.Items) {
@@ -180,7 +200,7 @@ void ServeDutyPage(THttpSeverBase& host, TRequestContext& context) {
     if (!typed.empty() && !PostedDate(context.Params, "CreateDate"))
         body += "<div id=\"divDutyDateNote\" style=\"text-align:left;\"><font color='red'>日期有误，请按 yyyy-MM-dd "
                 "填写；下面是今天的情况。</font></div>";
-    body += SummaryHtml(day) + ItemsHtml(day) + "</td></tr></table>";
+    body += SummaryHtml(day) + OverviewTable(day) + ItemsHtml(day) + "</td></tr></table>";
 
     std::string page(embedded::duty_page_html);
     ReplaceAllInPlace(page, "#标题#", HtmlEscape(host.State().Layout.UnitName) + " - 未评分一览");

@@ -230,15 +230,17 @@ TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
              "<title>实验中学 - 未评分一览</title>", "src=\"Duty-Title.gif\"", *State().WebService->NavSignedIn(),
              "name=\"CreateDate\" style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" "
              "value=\"2024-03-05\"",
-             "<a id=\"lnkDutyPrevDay\" href=\"Duty.htm?CreateDate=2024-03-04&amp;CategoryID=0&amp;Period=0&amp;"
+             "<a style=\"vertical-align:middle;\" id=\"lnkDutyPrevDay\" href=\"Duty.htm?CreateDate=2024-03-04&amp;CategoryID=0&amp;Period=0&amp;"
              "GradeID=0\">前一天</a>",
-             "<a id=\"lnkDutyNextDay\" href=\"Duty.htm?CreateDate=2024-03-06&amp;CategoryID=0&amp;Period=0&amp;"
+             "<a style=\"vertical-align:middle;\" id=\"lnkDutyNextDay\" href=\"Duty.htm?CreateDate=2024-03-06&amp;CategoryID=0&amp;Period=0&amp;"
              "GradeID=0\">后一天</a>",
              "<option selected=true value=\"0\">全部项目</option>", "<option value=\"8\">晨检*</option>",
              "<option value=\"2\">第2节</option>", "<option value=\"10\">初&quot;一&lt;b&gt;</option>",
              "2024-03-05 星期二　未评分 <b id=\"spnDutyTotal\" style=\"color:#CC0000;\">25</b> 项，已评分 <b "
              "id=\"spnDutyScored\">2</b> 项。",
-             "id=\"divDutyItem-7-2\"", "课堂纪律 第2节　<span class=\"DutyCount\" id=\"spnDutyCount-7-2\" "
+             "id=\"divDutyItem-7-2\"",
+             "<tr><td style=\"text-align:left;\"><a href=\"#divDutyItem-7-2\">课堂纪律 第2节</a></td><td "
+             "style=\"color:#CC0000;font-weight:bold;\">2</td><td>1</td></tr>", "课堂纪律 第2节　<span class=\"DutyCount\" id=\"spnDutyCount-7-2\" "
              "style=\"color:#CC0000;\">未评分 2</span>",
              "<td style=\"background-color:#F7FFFF;color:#336699;\">初&quot;一&lt;b&gt;</td><td "
              "style=\"text-align:left;\"><span class=\"DutyClass\">初&quot;一&lt;b&gt;(2)班</span></td>",
@@ -274,6 +276,7 @@ TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
         if (c.Items > 0) {
             EXPECT_EQ(Occurrences(text, "class=\"DutyItem\""), c.Items);
         }
+        EXPECT_EQ(text.find("tblDutyOverview"), std::string::npos) << "no overview of a single item";
         EXPECT_EQ(text.find("<script>"), std::string::npos);
     }
 }
