@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         // categories and periods.
         const double last = std::stod(connection.QueryText("select max(CreateDate) from Mark"));
         const TDate day = TDate::FromJulian(last);
-        const std::string range = "CreateDate>=" + std::to_string(last - 0.5) + " and CreateDate<" +
-                                  std::to_string(last + 0.5);
+        const std::string range =
+            "CreateDate>=" + std::to_string(last - 0.5) + " and CreateDate<" + std::to_string(last + 0.5);
         connection.Execute("delete from Mark where " + range + " and (ClassID+CategoryID+Period)%3=0");
         const long long dayMarks = connection.QueryInt64("select count(*) from Mark where " + range);
         const long long allMarks = connection.QueryInt64("select count(*) from Mark");
@@ -106,34 +106,39 @@ int main(int argc, char** argv) {
         TUserRights administrator;
         administrator.UserID = 1;
         administrator.UserType = kAdministratorUserType;
-        const int perPeriod =
-            static_cast<int>(connection.QueryInt64("select CategoryID from Category where Optional=1 limit 1"));
+        const int perPeriod = static_cast<int>(
+            connection.QueryInt64("select CategoryID from Category where Optional=1 limit 1"));
         const int grade = lists.Classes.Get()->Item(0).GradeID;
         TUserRights teacher;
         teacher.UserID = 2;
         teacher.UserType = 0;
         teacher.CategoryIDs = {perPeriod, 1};
-        for (std::size_t i = 0; i < 10; ++i) teacher.ClassIDs.push_back(lists.Classes.Get()->Item(i * 3).ClassID);
+        for (std::size_t i = 0; i < 10; ++i)
+            teacher.ClassIDs.push_back(lists.Classes.Get()->Item(i * 3).ClassID);
 
         const TUnscoredDay whole = ReadUnscoredClasses(context, administrator, {day, 0, 0, 0});
         if (!whole.SchoolDay) throw std::runtime_error("the generated day is no school day");
         std::printf(
             "marks: %lld, file %.0f MB; the day %s: %lld marks left, %zu items, %d classes unscored, %zu "
             "scored; median of %d runs\n\n",
-            allMarks, static_cast<double>(std::filesystem::file_size(file)) / 1e6, day.Iso().c_str(), dayMarks,
-            whole.Items.size(), whole.Total, whole.Marks.size(), runs);
+            allMarks, static_cast<double>(std::filesystem::file_size(file)) / 1e6, day.Iso().c_str(),
+            dayMarks, whole.Items.size(), whole.Total, whole.Marks.size(), runs);
 
         const auto line = [&](const char* what, const std::function<void()>& work) {
             std::printf("%-62s %8.2f ms\n", what, MedianMs(runs, work));
         };
-        line("unscored round, the whole school, every category and period",
-             [&] { (void)ReadUnscoredClasses(context, administrator, {day, 0, 0, 0}); });
-        line("unscored round, the per-period category, every period",
-             [&] { (void)ReadUnscoredClasses(context, administrator, {day, perPeriod, 0, 0}); });
-        line("unscored round, the per-period category, one period, one grade",
-             [&] { (void)ReadUnscoredClasses(context, administrator, {day, perPeriod, 3, grade}); });
-        line("unscored round of a teacher (2 categories, 10 classes)",
-             [&] { (void)ReadUnscoredClasses(context, teacher, {day, 0, 0, 0}); });
+        line("unscored round, the whole school, every category and period", [&] {
+            (void)ReadUnscoredClasses(context, administrator, {day, 0, 0, 0});
+        });
+        line("unscored round, the per-period category, every period", [&] {
+            (void)ReadUnscoredClasses(context, administrator, {day, perPeriod, 0, 0});
+        });
+        line("unscored round, the per-period category, one period, one grade", [&] {
+            (void)ReadUnscoredClasses(context, administrator, {day, perPeriod, 3, grade});
+        });
+        line("unscored round of a teacher (2 categories, 10 classes)", [&] {
+            (void)ReadUnscoredClasses(context, teacher, {day, 0, 0, 0});
+        });
         line("reference: the scoring form of the per-period category, period 3",
              [&] { (void)ReadScoringForm(context, administrator, perPeriod, day, 3); });
     } catch (const std::exception& error) {

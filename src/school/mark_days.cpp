@@ -51,7 +51,8 @@ std::string MarkMomentText(double julian) {
     const TDate day = TDate::FromSerial(static_cast<long>(milliseconds / 86400000 - 2415019));
     const long long seconds = (milliseconds % 86400000) / 1000;
     char time[16];
-    std::snprintf(time, sizeof time, " %02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    std::snprintf(time, sizeof time, " %02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
     return day.Iso() + time;
 }
 

@@ -33,8 +33,9 @@ std::vector<TScopeGrade> ClassesInScope(const TSchoolContext& school, const TGra
         TScopeGrade entry{&grade, {}};
         for (const TClass& item : classes) {
             if (item.GradeID != grade.GradeID || !rights.MayScoreClass(item.ClassID)) continue;
-            entry.Classes.push_back({&item, ClassDisplayName(grades, school.Layout.ClassNameStyle, 0, grade.Name,
-                                                             std::to_string(item.NO), false, item.Name)});
+            entry.Classes.push_back(
+                {&item, ClassDisplayName(grades, school.Layout.ClassNameStyle, 0, grade.Name,
+                                         std::to_string(item.NO), false, item.Name)});
         }
         scope.push_back(std::move(entry));
     }
@@ -95,8 +96,10 @@ using TMarkKey = std::tuple<int, int, int>;
 // asked for), the markers' names joined by key. Only the latest mark of each key is kept.
 std::map<TMarkKey, TStoredMark> ReadDayMarks(TSQLite3DB& connection, const TDate& day, int categoryId) {
     std::string sql =
-        "select Mark.MarkID,Mark.CategoryID,Mark.Period,Mark.ClassID,Mark.Score,Mark.MarkerID,Mark.CreateDate,"
-        "Mark.MarkDateTime,User.Name,User.Username from Mark left join User on User.UserID=Mark.MarkerID where ";
+        "select "
+        "Mark.MarkID,Mark.CategoryID,Mark.Period,Mark.ClassID,Mark.Score,Mark.MarkerID,Mark.CreateDate,"
+        "Mark.MarkDateTime,User.Name,User.Username from Mark left join User on User.UserID=Mark.MarkerID "
+        "where ";
     if (categoryId != 0) sql += "Mark.CategoryID=" + std::to_string(categoryId) + " and ";
     // The day test on the day numbers here rather than by date() in the query (see MarkDayNumber); User
     // has a CreateDate of its own.
@@ -107,8 +110,9 @@ std::map<TMarkKey, TStoredMark> ReadDayMarks(TSQLite3DB& connection, const TDate
     for (rows->Rewind(); !rows->AtEnd(); rows->MoveNext()) {
         const double createDate = rows->ReadFloat(6);
         if (MarkDayNumber(createDate) != dayNumber) continue;
-        TStoredMark mark{rows->ReadInteger(0), createDate, rows->ReadFloat(4), static_cast<int>(rows->ReadInteger(5)),
-                         rows->ReadFloat(7), {}};
+        TStoredMark mark{rows->ReadInteger(0), createDate,
+                         rows->ReadFloat(4),   static_cast<int>(rows->ReadInteger(5)),
+                         rows->ReadFloat(7),   {}};
         const TMarkKey key{static_cast<int>(rows->ReadInteger(1)), static_cast<int>(rows->ReadInteger(2)),
                            static_cast<int>(rows->ReadInteger(3))};
         const auto found = latest.find(key);
@@ -126,7 +130,8 @@ std::map<TMarkKey, TStoredMark> ReadDayMarks(TSQLite3DB& connection, const TDate
 
 }  // namespace
 
-TUnscoredDay ReadUnscoredClasses(TSchoolContext& school, const TUserRights& rights, const TUnscoredFilter& filter) {
+TUnscoredDay ReadUnscoredClasses(TSchoolContext& school, const TUserRights& rights,
+                                 const TUnscoredFilter& filter) {
     const auto categories = school.Categories;
     const auto grades = school.Grades;
     const auto classes = school.Classes;
@@ -168,8 +173,8 @@ TUnscoredDay ReadUnscoredClasses(TSchoolContext& school, const TUserRights& righ
                     continue;
                 }
                 const TStoredMark& mark = found->second;
-                result.Marks.push_back({item.CategoryID, item.Period, classId, grade.Grade->GradeID, entry.Name,
-                                        FloatToText(mark.Score), mark.MarkerID, mark.MarkerName,
+                result.Marks.push_back({item.CategoryID, item.Period, classId, grade.Grade->GradeID,
+                                        entry.Name, FloatToText(mark.Score), mark.MarkerID, mark.MarkerName,
                                         MarkMomentText(mark.MarkDateTime)});
             }
             if (unscored.Classes.empty()) continue;

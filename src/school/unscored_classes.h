@@ -56,7 +56,7 @@ struct TCurrentMark {
     std::string ClassName;  // as TUnscoredClass::Name
     std::string Score;      // shortest decimal text ("9", "9.5")
     int MarkerID = 0;
-    std::string MarkerName;    // the user's name (the sign-in name when it is empty); "" when the user is gone
+    std::string MarkerName;  // the user's name (the sign-in name when it is empty); "" when the user is gone
     std::string MarkDateTime;  // local "yyyy-MM-dd HH:mm:ss"
 };
 
@@ -67,13 +67,13 @@ struct TUnscoredDay {
     // on any other day nothing is due and Items and Marks stay empty.
     bool SchoolDay = false;
     int MaxPeriodPerDay = 0;
-    int Total = 0;                  // the sum of the items' counts
+    int Total = 0;  // the sum of the items' counts
     // What the reader's selectors offer, whatever the filter and the day: the categories they may score
     // (leaf categories in category-list order; hidden ones too), and the visible grades that hold a
     // class they may score (grade-list order). Both empty for a guest.
     std::vector<TCategoryChoice> Categories;
     std::vector<TGradeChoice> Grades;
-    std::vector<TDueItem> Items;    // category-list order, then period
+    std::vector<TDueItem> Items;      // category-list order, then period
     std::vector<TCurrentMark> Marks;  // item order, then class order (grade list, then class list)
 };
 
@@ -81,8 +81,9 @@ struct TUnscoredDay {
 // (with their markers' names); the categories, grades and classes come from the in-memory lists. A
 // limited reader sees only the categories and classes they may score, an administrator all of them; a
 // guest may score nothing and is shown nothing (no choices, items or marks; the calendar is not even
-// read, so SchoolDay stays false). Categories that only group others
-// are never scored and so never due. Storage errors throw ESQLite3.
-TUnscoredDay ReadUnscoredClasses(TSchoolContext& school, const TUserRights& rights, const TUnscoredFilter& filter);
+// read, so SchoolDay stays false). Categories that only group others are never scored and so never
+// due. Storage errors throw ESQLite3.
+TUnscoredDay ReadUnscoredClasses(TSchoolContext& school, const TUserRights& rights,
+                                 const TUnscoredFilter& filter);
 
 }  // namespace orvanta

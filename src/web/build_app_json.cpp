@@ -103,19 +103,21 @@ std::string UnscoredItemObject(const TDueItem& item) {
     for (const TUnscoredGrade& grade : item.Grades) {
         std::vector<std::string> classes;
         for (const TUnscoredClass& entry : grade.Classes)
-            classes.push_back(ObjectOf({Pair("ClassID", entry.ClassID), Pair("Name", CaptionText(entry.Name))}));
+            classes.push_back(
+                ObjectOf({Pair("ClassID", entry.ClassID), Pair("Name", CaptionText(entry.Name))}));
         grades.push_back(ObjectOf({Pair("GradeID", grade.GradeID), Pair("Name", grade.Name),
                                    Pair("Count", static_cast<long long>(grade.Classes.size())),
                                    ArrayOf("ClassList", classes)}));
     }
     return ObjectOf({Pair("CategoryID", item.CategoryID), Pair("Name", item.Name + (item.Visible ? "" : "*")),
-                     Pair("Optional", Flag(item.PerPeriod)), Pair("Period", item.Period), Pair("Count", item.Count),
-                     ArrayOf("GradeList", grades)});
+                     Pair("Optional", Flag(item.PerPeriod)), Pair("Period", item.Period),
+                     Pair("Count", item.Count), ArrayOf("GradeList", grades)});
 }
 
 std::string CurrentMarkObject(const TCurrentMark& mark) {
-    return ObjectOf({Pair("CategoryID", mark.CategoryID), Pair("Period", mark.Period), Pair("ClassID", mark.ClassID),
-                     Pair("Score", mark.Score), Pair("MarkerID", mark.MarkerID), Pair("MarkerName", mark.MarkerName),
+    return ObjectOf({Pair("CategoryID", mark.CategoryID), Pair("Period", mark.Period),
+                     Pair("ClassID", mark.ClassID), Pair("Score", mark.Score),
+                     Pair("MarkerID", mark.MarkerID), Pair("MarkerName", mark.MarkerName),
                      Pair("MarkDateTime", mark.MarkDateTime)});
 }
 

@@ -7,9 +7,9 @@
 #include "base/dates.h"
 #include "base/text_helpers.h"
 #include "school/rights.h"
+#include "web/duty_page_source.h"
 #include "web/fragment_markup.h"
 #include "web/http_server.h"
-#include "web/duty_page_source.h"
 #include "web/sign_in.h"
 #include "web/week_view_helpers.h"
 
@@ -42,13 +42,16 @@ std::string ItemTitle(const std::string& name, bool visible, bool perPeriod, int
     return title;
 }
 
-std::string ItemKey(int categoryId, int period) { return std::to_string(categoryId) + "-" + std::to_string(period); }
+std::string ItemKey(int categoryId, int period) {
+    return std::to_string(categoryId) + "-" + std::to_string(period);
+}
 
 // The page again with another day and the same choices.
 std::string DayLink(const char* id, const TUnscoredFilter& filter, const TDate& day, const char* text) {
-    return std::string("<a style=\"vertical-align:middle;\" id=\"") + id + "\" href=\"" + kPageName + "?CreateDate=" + day.Iso() +
-           "&amp;CategoryID=" + std::to_string(filter.CategoryID) + "&amp;Period=" + std::to_string(filter.Period) +
-           "&amp;GradeID=" + std::to_string(filter.GradeID) + "\">" + text + "</a>";
+    return std::string("<a style=\"vertical-align:middle;\" id=\"") + id + "\" href=\"" + kPageName +
+           "?CreateDate=" + day.Iso() + "&amp;CategoryID=" + std::to_string(filter.CategoryID) +
+           "&amp;Period=" + std::to_string(filter.Period) + "&amp;GradeID=" + std::to_string(filter.GradeID) +
+           "\">" + text + "</a>";
 }
 
 std::string FormHtml(const TUnscoredDay& day, const TUnscoredFilter& filter) {
@@ -86,7 +89,8 @@ std::string FormHtml(const TUnscoredDay& day, const TUnscoredFilter& filter) {
         "id=\"selDutyGrade\">";
     AppendOption(html, filter.GradeID == 0, "0", "全部年级");
     for (const TGradeChoice& grade : day.Grades)
-        AppendOption(html, grade.GradeID == filter.GradeID, std::to_string(grade.GradeID), HtmlEscape(grade.Name));
+        AppendOption(html, grade.GradeID == filter.GradeID, std::to_string(grade.GradeID),
+                     HtmlEscape(grade.Name));
     html += "</select>&nbsp;&nbsp;";
     html += ImageButton("btnDutyGo", "search.gif", "search-over.gif", 60, 20,
                         "document.DutyForm.submit();return false;");
@@ -101,9 +105,9 @@ std::string SummaryHtml(const TUnscoredDay& day) {
     else if (day.Items.empty())
         html += "没有可以评分的项目。";
     else
-        html += "未评分 <b id=\"spnDutyTotal\" style=\"color:" + std::string(day.Total > 0 ? "#CC0000" : "#008000") +
-                ";\">" + std::to_string(day.Total) + "</b> 项，已评分 <b id=\"spnDutyScored\">" +
-                std::to_string(day.Marks.size()) + "</b> 项。";
+        html += "未评分 <b id=\"spnDutyTotal\" style=\"color:" +
+                std::string(day.Total > 0 ? "#CC0000" : "#008000") + ";\">" + std::to_string(day.Total) +
+                "</b> 项，已评分 <b id=\"spnDutyScored\">" + std::to_string(day.Marks.size()) + "</b> 项。";
     return html + "</div>";
 }
 
@@ -119,7 +123,8 @@ std::string UnscoredTable(const TDueItem& item, const std::string& key) {
             if (i > 0) html += "、";
             html += "<span class=\"DutyClass\">" + CaptionHtml(grade.Classes[i].Name, " ") + "</span>";
         }
-        html += "</td><td style=\"text-align:center;\">" + std::to_string(grade.Classes.size()) + "</td></tr>";
+        html +=
+            "</td><td style=\"text-align:center;\">" + std::to_string(grade.Classes.size()) + "</td></tr>";
     }
     return html + "</table>";
 }
@@ -129,13 +134,15 @@ std::string ScoredTable(const TUnscoredDay& day, const TDueItem& item, const std
     for (const TCurrentMark& mark : day.Marks) {
         if (mark.CategoryID != item.CategoryID || mark.Period != item.Period) continue;
         rows += "<tr><td>" + CaptionHtml(mark.ClassName, "<br>") + "</td><td>" + HtmlEscape(mark.Score) +
-                "</td><td>" + (mark.MarkerName.empty() ? "<font color=gray>（不详）</font>" : HtmlEscape(mark.MarkerName)) +
+                "</td><td>" +
+                (mark.MarkerName.empty() ? "<font color=gray>（不详）</font>" : HtmlEscape(mark.MarkerName)) +
                 "</td><td>" + mark.MarkDateTime + "</td></tr>";
     }
     if (rows.empty()) return {};
     return "<table width=\"100%\" class=\"RegTable\" id=\"tblDutyScored-" + key +
            "\" style=\"text-align:center;margin-top:4px;\"><tr style=\"" + kHeadingStyle +
-           "\"><td>已评分班级</td><td width=\"70\">分数</td><td width=\"120\">评分人</td><td width=\"150\">评分时间</td></tr>" +
+           "\"><td>已评分班级</td><td width=\"70\">分数</td><td width=\"120\">评分人</td><td "
+           "width=\"150\">评分时间</td></tr>" +
            rows + "</table>";
 }
 
@@ -143,18 +150,20 @@ std::string ScoredTable(const TUnscoredDay& day, const TDueItem& item, const std
 // name leading to its block.
 std::string OverviewTable(const TUnscoredDay& day) {
     if (day.Items.size() < 2) return {};
-    std::string html = "<table class=\"RegTable\" id=\"tblDutyOverview\" style=\"text-align:center;margin:4px 0 "
-                       "0 0;\"><tr style=\"" + std::string(kHeadingStyle) +
-                       "\"><td width=\"160\">评分项目</td><td width=\"70\">未评分</td><td width=\"70\">已评分</td></tr>";
+    std::string html =
+        "<table class=\"RegTable\" id=\"tblDutyOverview\" style=\"text-align:center;margin:4px 0 "
+        "0 0;\"><tr style=\"" +
+        std::string(kHeadingStyle) +
+        "\"><td width=\"160\">评分项目</td><td width=\"70\">未评分</td><td width=\"70\">已评分</td></tr>";
     for (const TDueItem& item : day.Items) {
         const std::string key = ItemKey(item.CategoryID, item.Period);
         const auto scored = std::count_if(day.Marks.begin(), day.Marks.end(), [&](const TCurrentMark& mark) {
             return mark.CategoryID == item.CategoryID && mark.Period == item.Period;
         });
         html += "<tr><td style=\"text-align:left;\"><a href=\"#divDutyItem-" + key + "\">" +
-                ItemTitle(item.Name, item.Visible, item.PerPeriod, item.Period) + "</a></td><td style=\"color:" +
-                (item.Count > 0 ? "#CC0000;font-weight:bold;" : "#008000;") + "\">" + std::to_string(item.Count) +
-                "</td><td>" + std::to_string(scored) + "</td></tr>";
+                ItemTitle(item.Name, item.Visible, item.PerPeriod, item.Period) +
+                "</a></td><td style=\"color:" + (item.Count > 0 ? "#CC0000;font-weight:bold;" : "#008000;") +
+                "\">" + std::to_string(item.Count) + "</td><td>" + std::to_string(scored) + "</td></tr>";
     }
     return html + "</table>";
 }
@@ -163,11 +172,13 @@ std::string ItemsHtml(const TUnscoredDay& day) {
     std::string html;
     for (const TDueItem& item : day.Items) {
         const std::string key = ItemKey(item.CategoryID, item.Period);
-        html += "<div class=\"DutyItem\" id=\"divDutyItem-" + key + "\" style=\"margin:12px 0;text-align:left;\">";
+        html += "<div class=\"DutyItem\" id=\"divDutyItem-" + key +
+                "\" style=\"margin:12px 0;text-align:left;\">";
         html += "<div style=\"font-weight:bold;color:#336699;margin:4px 0;\">" +
                 ItemTitle(item.Name, item.Visible, item.PerPeriod, item.Period) +
-                "　<span class=\"DutyCount\" id=\"spnDutyCount-" + key + "\" style=\"color:" +
-                (item.Count > 0 ? "#CC0000" : "#008000") + ";\">未评分 " + std::to_string(item.Count) + "</span></div>";
+                "　<span class=\"DutyCount\" id=\"spnDutyCount-" + key +
+                "\" style=\"color:" + (item.Count > 0 ? "#CC0000" : "#008000") + ";\">未评分 " +
+                std::to_string(item.Count) + "</span></div>";
         html += UnscoredTable(item, key) + ScoredTable(day, item, key) + "</div>";
     }
     return html;
@@ -198,8 +209,10 @@ void ServeDutyPage(THttpSeverBase& host, TRequestContext& context) {
     std::string body = "<table width=\"" + std::to_string(std::max(host.State().Layout.TableWidth, 800)) +
                        "\" cellpadding=2 border=0><tr><td>" + FormHtml(day, filter) + "</td></tr><tr><td>";
     if (!typed.empty() && !PostedDate(context.Params, "CreateDate"))
-        body += "<div id=\"divDutyDateNote\" style=\"text-align:left;\"><font color='red'>日期有误，请按 yyyy-MM-dd "
-                "填写；下面是今天的情况。</font></div>";
+        body +=
+            "<div id=\"divDutyDateNote\" style=\"text-align:left;\"><font color='red'>日期有误，请按 "
+            "yyyy-MM-dd "
+            "填写；下面是今天的情况。</font></div>";
     body += SummaryHtml(day) + OverviewTable(day) + ItemsHtml(day) + "</td></tr></table>";
 
     std::string page(embedded::duty_page_html);

@@ -158,13 +158,18 @@ TEST_F(ScoringQueryPlanTest, UnscoredListReadsTheDayOnceWithItsMarkers) {
     TSchoolContext school = Context();
     const TUserRights rights = ReadRights(school, admin);
     // Every category of the day, then one: the CreateDate index alone, or the category's with it.
-    for (const auto& [category, index] :
-         {std::pair{0, std::string(R"(IX_Mark_CreateDate \(CreateDate>\? AND CreateDate<\?\))")},
-          std::pair{kExercise,
-                    std::string(R"(IX_Mark_CategoryID_CreateDate \(CategoryID=\? AND CreateDate>\? AND CreateDate<\?\))")}}) {
-        SCOPED_TRACE(category);
+    struct TCase {
+        int Category;
+        const char* Index;
+    };
+    const TCase cases[] = {
+        {0, R"(IX_Mark_CreateDate \(CreateDate>\? AND CreateDate<\?\))"},
+        {kExercise, R"(IX_Mark_CategoryID_CreateDate \(CategoryID=\? AND CreateDate>\? AND CreateDate<\?\))"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Category);
         const TStatementLog log(School.Main().Connection());
-        const TUnscoredDay day = ReadUnscoredClasses(school, rights, {TDate(2024, 3, 5), category, 0, 0});
+        const TUnscoredDay day = ReadUnscoredClasses(school, rights, {TDate(2024, 3, 5), c.Category, 0, 0});
         ASSERT_TRUE(day.SchoolDay);
         EXPECT_EQ(day.Marks.size(), 2u);
         ASSERT_EQ(log.MarkReads().size(), 1u);
@@ -172,8 +177,11 @@ TEST_F(ScoringQueryPlanTest, UnscoredListReadsTheDayOnceWithItsMarkers) {
         std::string plan;
         for (const std::string& line : PlanOf(log.MarkReads()[0])) plan += line + "\n";
         EXPECT_FALSE(std::regex_search(plan, std::regex(R"(SCAN (TABLE )?(Mark|User)\b)"))) << plan;
-        EXPECT_TRUE(std::regex_search(plan, std::regex(R"(SEARCH (TABLE )?Mark USING INDEX )" + index))) << plan;
-        EXPECT_TRUE(std::regex_search(plan, std::regex(R"(SEARCH (TABLE )?User USING INTEGER PRIMARY KEY)"))) << plan;
+        EXPECT_TRUE(std::regex_search(
+            plan, std::regex(std::string(R"(SEARCH (TABLE )?Mark USING INDEX )") + c.Index)))
+            << plan;
+        EXPECT_TRUE(std::regex_search(plan, std::regex(R"(SEARCH (TABLE )?User USING INTEGER PRIMARY KEY)")))
+            << plan;
     }
 }
 

@@ -43,8 +43,8 @@ std::vector<std::string> ItemLines(const TUnscoredDay& day) {
 std::vector<std::string> MarkLines(const TUnscoredDay& day) {
     std::vector<std::string> lines;
     for (const TCurrentMark& mark : day.Marks)
-        lines.push_back(std::to_string(mark.CategoryID) + "/" + std::to_string(mark.Period) + " " + mark.ClassName +
-                        " " + mark.Score + " " + mark.MarkerName + " " + mark.MarkDateTime);
+        lines.push_back(std::to_string(mark.CategoryID) + "/" + std::to_string(mark.Period) + " " +
+                        mark.ClassName + " " + mark.Score + " " + mark.MarkerName + " " + mark.MarkDateTime);
     return lines;
 }
 
@@ -73,8 +73,9 @@ protected:
         MarkAt(School.AddMark(kExercise, kGrade7, A, 0, 9.5, day, std::nullopt, Wang), "2024-03-05 08:12:05");
         MarkAt(School.AddMark(kExercise, kGrade7, B, 0, 7, day, std::nullopt, Admin), "2024-03-05 08:20:00");
         MarkAt(School.AddMark(kExercise, kGrade7, B, 0, 8, day, std::nullopt, Wang), "2024-03-05 09:01:30");
-        School.AddMark(kExercise, kGrade7, C, 1, 6, day, std::nullopt, Wang);  // a period on a per-day category
-        School.AddMark(kExercise, kGrade7, D, 0, 6, day, std::nullopt, Wang);  // an inactive class
+        School.AddMark(kExercise, kGrade7, C, 1, 6, day, std::nullopt,
+                       Wang);  // a period on a per-day category
+        School.AddMark(kExercise, kGrade7, D, 0, 6, day, std::nullopt, Wang);   // an inactive class
         School.AddMark(kExercise, kNursery, H, 0, 6, day, std::nullopt, Wang);  // a class of a hidden grade
         School.AddMark(kExercise, kGrade7, C, 0, 8, "2024-03-04", std::nullopt, Wang);  // the day before
         // Two marks of one class: the one with the later entry day-time wins over the higher MarkID.
@@ -83,15 +84,17 @@ protected:
         MarkAt(later, "2024-03-05 10:00:00");
         MarkAt(School.AddMark(kEyes, kGrade7, C, 0, 5, day, std::nullopt, Wang), "2024-03-05 10:05:00");
         MarkAt(School.AddMark(kEyes, kGrade7, A, 0, 4, day, std::nullopt, kGoneUser), "2024-03-05 10:10:00");
-        MarkAt(School.AddMark(kDiscipline, kGrade7, A, 2, 3, day, std::nullopt, Limited), "2024-03-05 09:50:59");
+        MarkAt(School.AddMark(kDiscipline, kGrade7, A, 2, 3, day, std::nullopt, Limited),
+               "2024-03-05 09:50:59");
         MarkAt(School.AddMark(kDiscipline, kGrade8, E, 2, 4, day, std::nullopt, Wang), "2024-03-05 09:55:00");
-        School.AddMark(kDiscipline, kGrade7, B, 0, 5, day, std::nullopt, Wang);  // period 0 of a per-period one
+        School.AddMark(kDiscipline, kGrade7, B, 0, 5, day, std::nullopt,
+                       Wang);  // period 0 of a per-period one
         School.ReloadLists();
     }
 
     void MarkAt(int markId, const std::string& moment) {
-        School.Execute("update Mark set MarkDateTime=julianday('" + moment + "') where MarkID=" +
-                       std::to_string(markId));
+        School.Execute("update Mark set MarkDateTime=julianday('" + moment +
+                       "') where MarkID=" + std::to_string(markId));
     }
 
     TUserRights Rights(int userId) {
@@ -118,7 +121,7 @@ TEST_F(UnscoredClassesTest, TheDueItemsTheirClassesAndTheCurrentMarks) {
         "晨检*/0 4 初一:初一(1)班,初一(2)班,初一(3)班 初二:初二(1)班"};
     const std::vector<std::string> everyMark = {
         "1/0 初一(1)班 9.5 王老师 2024-03-05 08:12:05", "1/0 初一(2)班 8 王老师 2024-03-05 09:01:30",
-        "2/0 初一(1)班 4  2024-03-05 10:10:00",        "2/0 初一(3)班 6 管理员 2024-03-05 10:00:00",
+        "2/0 初一(1)班 4  2024-03-05 10:10:00",         "2/0 初一(3)班 6 管理员 2024-03-05 10:00:00",
         "7/2 初一(1)班 3 li 2024-03-05 09:50:59",       "7/2 初二(1)班 4 王老师 2024-03-05 09:55:00"};
     const std::vector<std::string> lessonPeriods = {everyItem[6], everyItem[7], everyItem[8]};
 
@@ -134,14 +137,38 @@ TEST_F(UnscoredClassesTest, TheDueItemsTheirClassesAndTheCurrentMarks) {
     const TDate tuesday = Day("2024-03-05");
     const TCase cases[] = {
         {"the whole day for an administrator", Admin, {tuesday, 0, 0, 0}, 5, true, 34, everyItem, everyMark},
-        {"one whole-day category", Admin, {tuesday, kExercise, 0, 0}, 5, true, 2, {everyItem[0]},
+        {"one whole-day category",
+         Admin,
+         {tuesday, kExercise, 0, 0},
+         5,
+         true,
+         2,
+         {everyItem[0]},
          {everyMark[0], everyMark[1]}},
-        {"a period asked of a whole-day category changes nothing", Admin, {tuesday, kExercise, 2, 0}, 5, true, 2,
-         {everyItem[0]}, {everyMark[0], everyMark[1]}},
-        {"one period of a per-period category", Admin, {tuesday, kDiscipline, 2, 0}, 5, true, 2, {everyItem[7]},
+        {"a period asked of a whole-day category changes nothing",
+         Admin,
+         {tuesday, kExercise, 2, 0},
+         5,
+         true,
+         2,
+         {everyItem[0]},
+         {everyMark[0], everyMark[1]}},
+        {"one period of a per-period category",
+         Admin,
+         {tuesday, kDiscipline, 2, 0},
+         5,
+         true,
+         2,
+         {everyItem[7]},
          {everyMark[4], everyMark[5]}},
-        {"a period past MaxPeriodPerDay means every period", Admin, {tuesday, kDiscipline, 4, 0}, 5, true, 10,
-         lessonPeriods, {everyMark[4], everyMark[5]}},
+        {"a period past MaxPeriodPerDay means every period",
+         Admin,
+         {tuesday, kDiscipline, 4, 0},
+         5,
+         true,
+         10,
+         lessonPeriods,
+         {everyMark[4], everyMark[5]}},
         {"one grade: an item scored throughout keeps its place with 0",
          Admin,
          {tuesday, kDiscipline, 0, kGrade8},
@@ -150,10 +177,21 @@ TEST_F(UnscoredClassesTest, TheDueItemsTheirClassesAndTheCurrentMarks) {
          2,
          {"课堂纪律/1 1 初二:初二(1)班", "课堂纪律/2 0", "课堂纪律/3 1 初二:初二(1)班"},
          {everyMark[5]}},
-        {"a hidden grade has no classes to score", Admin, {tuesday, kExercise, 0, kNursery}, 5, true, 0,
-         {"课间操/0 0"}, {}},
+        {"a hidden grade has no classes to score",
+         Admin,
+         {tuesday, kExercise, 0, kNursery},
+         5,
+         true,
+         0,
+         {"课间操/0 0"},
+         {}},
         {"a category that groups others is never due", Admin, {tuesday, Group, 0, 0}, 5, true, 0, {}, {}},
-        {"the day before", Admin, {Day("2024-03-04"), kExercise, 0, 0}, 5, true, 3,
+        {"the day before",
+         Admin,
+         {Day("2024-03-04"), kExercise, 0, 0},
+         5,
+         true,
+         3,
          {"课间操/0 3 初一:初一(1)班,初一(2)班 初二:初二(1)班"},
          {"1/0 初一(3)班 8 王老师 " + School.QueryText("select datetime(MarkDateTime) from Mark where "
                                                        "date(CreateDate)='2024-03-04'")}},
@@ -166,11 +204,24 @@ TEST_F(UnscoredClassesTest, TheDueItemsTheirClassesAndTheCurrentMarks) {
          {"课间操/0 1 初二:初二(1)班", "课堂纪律/1 2 初一:初一(1)班 初二:初二(1)班", "课堂纪律/2 0",
           "课堂纪律/3 2 初一:初一(1)班 初二:初二(1)班"},
          {everyMark[0], everyMark[4], everyMark[5]}},
-        {"a limited teacher asking for another category", Limited, {tuesday, kEyes, 0, 0}, 5, true, 0, {}, {}},
+        {"a limited teacher asking for another category",
+         Limited,
+         {tuesday, kEyes, 0, 0},
+         5,
+         true,
+         0,
+         {},
+         {}},
         {"a Saturday with five school days", Admin, {Day("2024-03-09"), 0, 0, 0}, 5, false, 0, {}, {}},
         {"a Thursday with three school days", Admin, {Day("2024-03-07"), 0, 0, 0}, 3, false, 0, {}, {}},
-        {"the same Thursday with five", Admin, {Day("2024-03-07"), kEyes, 0, 0}, 5, true, 4,
-         {"眼保健操/0 4 初一:初一(1)班,初一(2)班,初一(3)班 初二:初二(1)班"}, {}},
+        {"the same Thursday with five",
+         Admin,
+         {Day("2024-03-07"), kEyes, 0, 0},
+         5,
+         true,
+         4,
+         {"眼保健操/0 4 初一:初一(1)班,初一(2)班,初一(3)班 初二:初二(1)班"},
+         {}},
         {"a weekday of the holidays", Admin, {Day("2024-02-06"), 0, 0, 0}, 5, false, 0, {}, {}},
         {"a guest", 0, {tuesday, 0, 0, 0}, 5, false, 0, {}, {}},
     };
@@ -217,7 +268,8 @@ TEST_F(UnscoredClassesTest, TheSelectorsOfferWhatTheReaderMayScore) {
         }
     }
     // A teacher whose classes are all of one grade is offered that grade only.
-    School.Execute("update User set ClassList='" + std::to_string(E) + "' where UserID=" + std::to_string(Limited));
+    School.Execute("update User set ClassList='" + std::to_string(E) +
+                   "' where UserID=" + std::to_string(Limited));
     TSchoolContext school = School.State().School();
     const TUnscoredDay day = ReadUnscoredClasses(school, Rights(Limited), {Day("2024-03-05"), 0, 0, 0});
     ASSERT_EQ(day.Grades.size(), 1u);
@@ -226,8 +278,9 @@ TEST_F(UnscoredClassesTest, TheSelectorsOfferWhatTheReaderMayScore) {
 
 TEST(MarkMomentTextTest, GivesWhatTheEnginesDatetimeGives) {
     test::TSchoolFixture school;
-    for (const char* moment : {"2024-03-05 00:00:00", "2024-03-05 08:12:05", "2024-03-05 23:59:59",
-                               "2024-02-29 12:00:00", "1999-12-31 23:59:59.999", "2024-03-05 13:14:15.4996"}) {
+    for (const char* moment :
+         {"2024-03-05 00:00:00", "2024-03-05 08:12:05", "2024-03-05 23:59:59", "2024-02-29 12:00:00",
+          "1999-12-31 23:59:59.999", "2024-03-05 13:14:15.4996"}) {
         SCOPED_TRACE(moment);
         auto row = school.Main().Connection().Query(std::string("select julianday('") + moment + "')");
         ASSERT_TRUE(row->Rewind());

@@ -40,7 +40,8 @@ bool AllStrings(const ordered_json& value) {
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 
@@ -99,8 +100,8 @@ TEST_F(DutyTest, TheAppRouteAnswersItsJson) {
     std::vector<std::string> items;
     int total = 0;
     for (const auto& item : json["ItemList"]) {
-        EXPECT_EQ(Keys(item),
-                  (std::vector<std::string>{"CategoryID", "Name", "Optional", "Period", "Count", "GradeList"}));
+        EXPECT_EQ(Keys(item), (std::vector<std::string>{"CategoryID", "Name", "Optional", "Period", "Count",
+                                                        "GradeList"}));
         items.push_back(item["Name"].get<std::string>() + "/" + item["Period"].get<std::string>() + "=" +
                         item["Count"].get<std::string>());
         total += std::stoi(item["Count"].get<std::string>());
@@ -115,25 +116,31 @@ TEST_F(DutyTest, TheAppRouteAnswersItsJson) {
         EXPECT_EQ(item["Count"], std::to_string(count));
     }
     EXPECT_EQ(total, 25);
-    EXPECT_EQ(items, (std::vector<std::string>{"课间操/0=2", "眼保健操/0=3", "卫生/0=3", "集会纪律/0=3", "班会/0=3",
-                                               "晚自习/0=3", "课堂纪律/1=3", "课堂纪律/2=2", "晨检*/0=3"}));
+    EXPECT_EQ(items,
+              (std::vector<std::string>{"课间操/0=2", "眼保健操/0=3", "卫生/0=3", "集会纪律/0=3", "班会/0=3",
+                                        "晚自习/0=3", "课堂纪律/1=3", "课堂纪律/2=2", "晨检*/0=3"}));
     const ordered_json& first = json["ItemList"][0];
     EXPECT_EQ(first, ordered_json::parse(R"({"CategoryID":"1","Name":"课间操","Optional":"0","Period":"0",
         "Count":"2","GradeList":[{"GradeID":"10","Name":"初\"一<b>","Count":"1","ClassList":[
-        {"ClassID":")" + std::to_string(C2) + R"(","Name":"初\"一<b>(2)班"}]},
-        {"GradeID":"11","Name":"初二","Count":"1","ClassList":[{"ClassID":")" + std::to_string(C4) +
-                                         R"(","Name":"初二(1)班"}]}]})"));
+        {"ClassID":")" + std::to_string(C2) +
+                                         R"(","Name":"初\"一<b>(2)班"}]},
+        {"GradeID":"11","Name":"初二","Count":"1","ClassList":[{"ClassID":")" +
+                                         std::to_string(C4) + R"(","Name":"初二(1)班"}]}]})"));
     EXPECT_EQ(json["ItemList"][7]["Optional"], "1");
 
-    EXPECT_EQ(json["MarkList"], ordered_json::parse(R"([
-        {"CategoryID":"1","Period":"0","ClassID":")" + std::to_string(C1) + R"(","Score":"9.5","MarkerID":")" +
-                                                    std::to_string(Marker) + R"(","MarkerName":"王\"老师<i>",
+    EXPECT_EQ(json["MarkList"],
+              ordered_json::parse(R"([
+        {"CategoryID":"1","Period":"0","ClassID":")" +
+                                  std::to_string(C1) + R"(","Score":"9.5","MarkerID":")" +
+                                  std::to_string(Marker) + R"(","MarkerName":"王\"老师<i>",
          "MarkDateTime":"2024-03-05 08:12:05"},
-        {"CategoryID":"7","Period":"2","ClassID":")" + std::to_string(C4) + R"(","Score":"4","MarkerID":")" +
-                                                    std::to_string(Marker) + R"(","MarkerName":"王\"老师<i>",
-         "MarkDateTime":")" + School.QueryText("select datetime(MarkDateTime) from Mark where ClassID=" +
-                                              std::to_string(C4)) +
-                                                    R"("}])"));
+        {"CategoryID":"7","Period":"2","ClassID":")" +
+                                  std::to_string(C4) + R"(","Score":"4","MarkerID":")" +
+                                  std::to_string(Marker) + R"(","MarkerName":"王\"老师<i>",
+         "MarkDateTime":")" +
+                                  School.QueryText("select datetime(MarkDateTime) from Mark where ClassID=" +
+                                                   std::to_string(C4)) +
+                                  R"("}])"));
     // Quotes escaped, and no markup in the text at all.
     const std::string text = reply.Text();
     EXPECT_NE(text.find(R"("MarkerName":"王\"老师\u003ci\u003e")"), std::string::npos) << text;
@@ -164,8 +171,8 @@ TEST_F(DutyTest, TheAppRouteTakesItsFiltersByGetOrPostInAnyCase) {
         const ordered_json json = Json(reply);
         std::vector<std::string> items;
         for (const auto& item : json["ItemList"])
-            items.push_back(item["CategoryID"].get<std::string>() + "/" + item["Period"].get<std::string>() + "=" +
-                            item["Count"].get<std::string>());
+            items.push_back(item["CategoryID"].get<std::string>() + "/" + item["Period"].get<std::string>() +
+                            "=" + item["Count"].get<std::string>());
         EXPECT_EQ(items, c.Items);
         EXPECT_EQ(json["Params"]["Total"], c.Total);
         if (c.Items.empty() && c.Target.find("2024-03-05") == std::string::npos) {
@@ -182,17 +189,20 @@ TEST_F(DutyTest, TheAppRouteTakesItsFiltersByGetOrPostInAnyCase) {
 }
 
 TEST_F(DutyTest, GuestsAndLimitedTeachersOnTheAppRoute) {
-    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
-             {"GET", "/App_GetUnscored"}, {"GET", "/App_GetUnscored?CreateDate=" + kTuesday},
-             {"POST", "/App_GetUnscored"}}) {
-        const THttpReply reply = Fetch(Server().Port(), method, target, method == "POST" ? "CategoryID=1" : "");
+    for (const auto& [method, target] :
+         std::vector<std::pair<std::string, std::string>>{{"GET", "/App_GetUnscored"},
+                                                          {"GET", "/App_GetUnscored?CreateDate=" + kTuesday},
+                                                          {"POST", "/App_GetUnscored"}}) {
+        const THttpReply reply =
+            Fetch(Server().Port(), method, target, method == "POST" ? "CategoryID=1" : "");
         EXPECT_EQ(reply.Bytes, "4050") << method << " " << target;
     }
     // A teacher with 课间操 and 初二(1)班 only.
     const std::string teacher = SignedIn("teacher", kTeacher, std::to_string(C4), "1");
     ordered_json json = Json(Get("/App_GetUnscored?CreateDate=" + kTuesday, teacher));
     ASSERT_EQ(json["ItemList"].size(), 1u);
-    EXPECT_EQ(json["ItemList"][0]["GradeList"], ordered_json::parse(R"([{"GradeID":"11","Name":"初二","Count":"1",
+    EXPECT_EQ(
+        json["ItemList"][0]["GradeList"], ordered_json::parse(R"([{"GradeID":"11","Name":"初二","Count":"1",
         "ClassList":[{"ClassID":")" + std::to_string(C4) + R"(","Name":"初二(1)班"}]}])"));
     EXPECT_EQ(json["MarkList"], ordered_json::array());
     EXPECT_EQ(Json(Get("/App_GetUnscored?CreateDate=" + kTuesday + "&CategoryID=2", teacher))["ItemList"],
@@ -210,7 +220,8 @@ TEST_F(DutyTest, GuestsAreSentToSignInAndComeBackToThePage) {
         EXPECT_EQ(reply.SetCookie("OrvantaReturn").rfind("OrvantaReturn=Duty.htm;", 0), 0u) << target;
     }
     School.AddUser("admin", "管理员", kAdministrator, "pw");
-    EXPECT_EQ(Post("/AuthorizeUser", "Username=admin&Password=pw", "OrvantaReturn=Duty.htm").Bytes, "Duty.htm");
+    EXPECT_EQ(Post("/AuthorizeUser", "Username=admin&Password=pw", "OrvantaReturn=Duty.htm").Bytes,
+              "Duty.htm");
 }
 
 TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
@@ -227,12 +238,15 @@ TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
     EXPECT_EQ(reply.Header("content-type"), "text/html;charset=GB2312");
     const std::string page = reply.Text();
     for (const std::string& expected : std::vector<std::string>{
-             "<title>实验中学 - 未评分一览</title>", "src=\"Duty-Title.gif\"", *State().WebService->NavSignedIn(),
+             "<title>实验中学 - 未评分一览</title>", "src=\"Duty-Title.gif\"",
+             *State().WebService->NavSignedIn(),
              "name=\"CreateDate\" style=\"width:80px;height:20px;font-weight:bold;vertical-align:middle\" "
              "value=\"2024-03-05\"",
-             "<a style=\"vertical-align:middle;\" id=\"lnkDutyPrevDay\" href=\"Duty.htm?CreateDate=2024-03-04&amp;CategoryID=0&amp;Period=0&amp;"
+             "<a style=\"vertical-align:middle;\" id=\"lnkDutyPrevDay\" "
+             "href=\"Duty.htm?CreateDate=2024-03-04&amp;CategoryID=0&amp;Period=0&amp;"
              "GradeID=0\">前一天</a>",
-             "<a style=\"vertical-align:middle;\" id=\"lnkDutyNextDay\" href=\"Duty.htm?CreateDate=2024-03-06&amp;CategoryID=0&amp;Period=0&amp;"
+             "<a style=\"vertical-align:middle;\" id=\"lnkDutyNextDay\" "
+             "href=\"Duty.htm?CreateDate=2024-03-06&amp;CategoryID=0&amp;Period=0&amp;"
              "GradeID=0\">后一天</a>",
              "<option selected=true value=\"0\">全部项目</option>", "<option value=\"8\">晨检*</option>",
              "<option value=\"2\">第2节</option>", "<option value=\"10\">初&quot;一&lt;b&gt;</option>",
@@ -240,14 +254,15 @@ TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
              "id=\"spnDutyScored\">2</b> 项。",
              "id=\"divDutyItem-7-2\"",
              "<tr><td style=\"text-align:left;\"><a href=\"#divDutyItem-7-2\">课堂纪律 第2节</a></td><td "
-             "style=\"color:#CC0000;font-weight:bold;\">2</td><td>1</td></tr>", "课堂纪律 第2节　<span class=\"DutyCount\" id=\"spnDutyCount-7-2\" "
+             "style=\"color:#CC0000;font-weight:bold;\">2</td><td>1</td></tr>",
+             "课堂纪律 第2节　<span class=\"DutyCount\" id=\"spnDutyCount-7-2\" "
              "style=\"color:#CC0000;\">未评分 2</span>",
              "<td style=\"background-color:#F7FFFF;color:#336699;\">初&quot;一&lt;b&gt;</td><td "
              "style=\"text-align:left;\"><span class=\"DutyClass\">初&quot;一&lt;b&gt;(2)班</span></td>",
              "<td>初&quot;一&lt;b&gt;(1)班</td><td>9.5</td><td>王&quot;老师&lt;i&gt;</td><td>2024-03-05 "
              "08:12:05</td>"})
         EXPECT_NE(page.find(expected), std::string::npos) << expected;
-    EXPECT_EQ(page.find("<b>(") , std::string::npos) << "names are escaped";
+    EXPECT_EQ(page.find("<b>("), std::string::npos) << "names are escaped";
     EXPECT_EQ(page.find("<i>"), std::string::npos);
     EXPECT_EQ(Occurrences(page, "class=\"DutyItem\""), 9u);
     EXPECT_EQ(page.find("三班"), std::string::npos) << "an inactive class is never due";
@@ -260,7 +275,8 @@ TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
     };
     const TCase cases[] = {
         {"CreateDate=2024-03-05&CategoryID=7&Period=2&GradeID=11",
-         {"<option selected=true value=\"7\">课堂纪律</option>", "<option selected=true value=\"2\">第2节</option>",
+         {"<option selected=true value=\"7\">课堂纪律</option>",
+          "<option selected=true value=\"2\">第2节</option>",
           "<option selected=true value=\"11\">初二</option>", "style=\"color:#008000;\">未评分 0</span>",
           "全部已评分。", "<b id=\"spnDutyTotal\" style=\"color:#008000;\">0</b>",
           "href=\"Duty.htm?CreateDate=2024-03-04&amp;CategoryID=7&amp;Period=2&amp;GradeID=11\""},
@@ -272,7 +288,8 @@ TEST_F(DutyTest, ThePageShowsTheRoundOfTheDay) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Query);
         const std::string text = Get("/Duty.htm?" + c.Query, cookie).Text();
-        for (const std::string& expected : c.Expected) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        for (const std::string& expected : c.Expected)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
         if (c.Items > 0) {
             EXPECT_EQ(Occurrences(text, "class=\"DutyItem\""), c.Items);
         }
