@@ -133,6 +133,8 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet) {
     std::vector<TDocumentCell> heading = {Heading("班级")};
     for (std::size_t day = 0; day < sheet.DayNames.size(); ++day)
         heading.push_back(Heading(sheet.DayNames[day] + "\n" + sheet.DayDates[day]));
+    if (sheet.ChosenDay >= 0 && static_cast<std::size_t>(sheet.ChosenDay) + 1 < heading.size())
+        heading[static_cast<std::size_t>(sheet.ChosenDay) + 1].Strong = true;
     table.Rows.push_back(std::move(heading));
     for (std::size_t r = 0; r < sheet.ClassNames.size(); ++r) {
         std::vector<TDocumentCell> row = {Heading(sheet.ClassNames[r])};
@@ -153,6 +155,8 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet) {
                     break;
             }
         }
+        if (sheet.ChosenDay >= 0 && static_cast<std::size_t>(sheet.ChosenDay) + 1 < row.size())
+            row[static_cast<std::size_t>(sheet.ChosenDay) + 1].Strong = true;
         table.Rows.push_back(std::move(row));
     }
     content.Tables.push_back(std::move(table));

@@ -24,6 +24,7 @@ struct TDocumentCell {
     int RowSpan = 1;       // above 1: one cell over this row and the ones below
     bool Covered = false;  // inside a cell of an earlier row that spans this one: nothing of its own
     bool Heading = false;  // a title row's or title column's cell
+    bool Strong = false;   // set apart in bold where the format shows it (the sheet's chosen weekday)
     std::string Note;      // shown on demand (a spreadsheet comment): the period scores of an average
 };
 
