@@ -26,21 +26,13 @@
 #include "export/report_export.h"
 #include "school/weekly_report.h"
 
+#include "bench_timing.h"
+
 namespace {
 
 using namespace orvanta;
-using TClock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = TClock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
+using bench::TClock;
 
 // Marks of the generated school, the newest on 2023-02-24 (Julian 2459999.5), 960 a day: every class in
 // every category, 课堂纪律 (category 7) in periods 1-8, the others per day; scores 6-10.
