@@ -22,6 +22,7 @@
 #include "admin/console_icons.h"
 #include "admin/console_texts.h"
 #include "admin/document_export.h"
+#include "admin/page_tool_bar.h"
 #include "admin/document_grid.h"
 #include "admin/printed_documents.h"
 #include "export/document_content.h"
@@ -108,28 +109,16 @@ TStatisticsReportPage::TStatisticsReportPage(orvanta::TServiceState& state, QWid
 TStatisticsReportPage::~TStatisticsReportPage() = default;
 
 void TStatisticsReportPage::BuildToolBar() {
-    ToolBar_ = new QToolBar(this);
-    NameOverflowButton(ToolBar_);
-    ToolBar_->setObjectName(QStringLiteral("tbReport"));
-    ToolBar_->setAccessibleName(QStringLiteral("报表工具栏"));
-    ToolBar_->setMovable(false);
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* caption = new QLabel(text);
-        caption->setContentsMargins(6, 0, 4, 0);
-        caption->setBuddy(buddy);
-        buddy->setAccessibleName(text);
-        ToolBar_->addWidget(caption);
-        ToolBar_->addWidget(buddy);
-    };
+    ToolBar_ = MakePageToolBar(this, QStringLiteral("tbReport"), QStringLiteral("报表工具栏"));
     SelGrade_ = new QComboBox;
     SelGrade_->setObjectName(QStringLiteral("selGrade"));
     SelGrade_->setMinimumWidth(90);
-    label(QStringLiteral("年级"), SelGrade_);
+    AddCaptioned(ToolBar_, QStringLiteral("年级"), SelGrade_);
 
     SelRange_ = new QComboBox;
     SelRange_->setObjectName(QStringLiteral("selRange"));
     SelRange_->setMinimumWidth(170);
-    label(QStringLiteral("统计范围"), SelRange_);
+    AddCaptioned(ToolBar_, QStringLiteral("统计范围"), SelRange_);
     connect(SelRange_, &QComboBox::activated, this, &TStatisticsReportPage::RangeChosen);
 
     auto dateEdit = [](const char* name) {
@@ -140,9 +129,9 @@ void TStatisticsReportPage::BuildToolBar() {
         return edit;
     };
     SelStart_ = dateEdit("selStartDate");
-    label(QStringLiteral("从"), SelStart_);
+    AddCaptioned(ToolBar_, QStringLiteral("从"), SelStart_);
     SelEnd_ = dateEdit("selEndDate");
-    label(QStringLiteral("至"), SelEnd_);
+    AddCaptioned(ToolBar_, QStringLiteral("至"), SelEnd_);
     for (QDateEdit* edit : {SelStart_, SelEnd_})
         connect(edit, &QDateEdit::dateChanged, this, &TStatisticsReportPage::DatesEdited);
 

@@ -22,6 +22,7 @@
 #include "admin/console_dates.h"
 #include "admin/console_icons.h"
 #include "admin/document_export.h"
+#include "admin/page_tool_bar.h"
 #include "admin/console_texts.h"
 #include "admin/printed_documents.h"
 #include "base/text_helpers.h"
@@ -86,23 +87,11 @@ TWeeklyOverview::TWeeklyOverview(orvanta::TServiceState& state, QWidget* parent)
 }
 
 void TWeeklyOverview::BuildToolBar() {
-    ToolBar_ = new QToolBar(this);
-    NameOverflowButton(ToolBar_);
-    ToolBar_->setObjectName(QStringLiteral("tbHome"));
-    ToolBar_->setAccessibleName(QStringLiteral("周表工具栏"));
-    ToolBar_->setMovable(false);
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* caption = new QLabel(text);
-        caption->setContentsMargins(6, 0, 4, 0);
-        caption->setBuddy(buddy);
-        buddy->setAccessibleName(text);
-        ToolBar_->addWidget(caption);
-        ToolBar_->addWidget(buddy);
-    };
+    ToolBar_ = MakePageToolBar(this, QStringLiteral("tbHome"), QStringLiteral("周表工具栏"));
     SelGrade_ = new QComboBox;
     SelGrade_->setObjectName(QStringLiteral("selGrade"));
     SelGrade_->setMinimumWidth(80);
-    label(QStringLiteral("年级"), SelGrade_);
+    AddCaptioned(ToolBar_, QStringLiteral("年级"), SelGrade_);
     connect(SelGrade_, &QComboBox::currentIndexChanged, this, [this] {
         if (!Filling_) ShowGrid();
     });
@@ -112,7 +101,7 @@ void TWeeklyOverview::BuildToolBar() {
     SelDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     SelDate_->setCalendarPopup(true);
     if (auto* text = SelDate_->findChild<QLineEdit*>()) text->setReadOnly(true);  // the day comes from the calendar
-    label(QStringLiteral("日期"), SelDate_);
+    AddCaptioned(ToolBar_, QStringLiteral("日期"), SelDate_);
     connect(SelDate_, &QDateEdit::dateChanged, this, [this] {
         if (!Filling_) DateChanged();
     });
@@ -121,7 +110,7 @@ void TWeeklyOverview::BuildToolBar() {
     SelSchoolWeek_->setObjectName(QStringLiteral("selSchoolWeek"));
     SelSchoolWeek_->setMinimumWidth(130);
     SelSchoolWeek_->addItem(QStringLiteral("N/A"));
-    label(QStringLiteral("学周"), SelSchoolWeek_);
+    AddCaptioned(ToolBar_, QStringLiteral("学周"), SelSchoolWeek_);
     connect(SelSchoolWeek_, &QComboBox::activated, this, &TWeeklyOverview::WeekChosen);
 
     BtnPrevWeek_ = new QToolButton;
