@@ -163,16 +163,18 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet) {
     return content;
 }
 
-std::size_t DisplayWidth(std::string_view text) {
+std::size_t DisplayWidth(std::string_view text) { return LineWidth(text, 1, 2); }
+
+std::size_t LineWidth(std::string_view text, std::size_t ascii, std::size_t wide) {
     std::size_t widest = 0, line = 0;
     for (unsigned char c : text) {
         if (c == '\n') {
             widest = std::max(widest, line);
             line = 0;
         } else if (c < 0x80) {
-            line += 1;
+            line += ascii;
         } else if (c >= 0xC0) {
-            line += 2;  // the lead byte of a character outside ASCII; its continuation bytes add nothing
+            line += wide;  // the lead byte of a character outside ASCII; its continuation bytes add nothing
         }
     }
     return std::max(widest, line);

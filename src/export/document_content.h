@@ -61,5 +61,7 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet);
 // How wide a text shows in a fixed-pitch reading: 2 for a character outside ASCII (a Chinese one),
 // 1 for an ASCII one; the widest line counts.
 std::size_t DisplayWidth(std::string_view text);
+// The same with the widths given: each ASCII character counts ascii, any other wide.
+std::size_t LineWidth(std::string_view text, std::size_t ascii, std::size_t wide);
 
 }  // namespace orvanta

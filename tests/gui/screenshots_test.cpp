@@ -228,7 +228,8 @@ TEST_F(Screenshots, TheStatisticsReport) {
     page->Tables()->setCurrentIndex(1);
     EXPECT_TRUE(window.grab().save(ShotFile("statistics-report-weeks.png")));
     QString error;
-    EXPECT_TRUE(page->ExportReport(ShotFile("statistics-report.pdf"), &error)) << error.toStdString();
+    for (const char* name : {"statistics-report.pdf", "statistics-report.xlsx", "statistics-report.docx"})
+        EXPECT_TRUE(page->ExportReport(ShotFile(name), &error)) << name << ": " << error.toStdString();
     const std::string render = "pdftoppm -png -r 50 -f 1 -l 2 '" + ShotFile("statistics-report.pdf").toStdString() +
                                "' '" + ShotFile("statistics-report-pdf").toStdString() + "'";
     EXPECT_EQ(std::system(render.c_str()), 0);
