@@ -258,13 +258,13 @@ void TStatisticsReportPage::BuildReport() {
                 QMessageBox::warning(page, QString::fromUtf8(kProgramTitle),
                                      built ? built->Failure : QStringLiteral("生成报表失败。"));
             } else {
-                page->ShowReport(std::make_unique<orvanta::TStatisticsReport>(std::move(*built->Report)));
+                page->ShowReport(std::move(built->Report));
             }
             emit page->Finished();
         });
 }
 
-void TStatisticsReportPage::ShowReport(std::unique_ptr<orvanta::TStatisticsReport> report) {
+void TStatisticsReportPage::ShowReport(std::shared_ptr<const orvanta::TStatisticsReport> report) {
     Report_ = std::move(report);
     const orvanta::TDocumentContent content = orvanta::ReportContent(*Report_);
     LblTitle_->setText(QString::fromStdString(content.Title + "\n" + content.Subtitle));
@@ -286,16 +286,22 @@ void TStatisticsReportPage::ShowReport(std::unique_ptr<orvanta::TStatisticsRepor
     }
 }
 
-bool TStatisticsReportPage::ExportReport(const QString& path, QString* error) {
-    const auto built = [this]() -> const orvanta::TStatisticsReport& {
-        if (!Report_) throw orvanta::ENoActiveDocument();
-        return *Report_;
+namespace {
+
+bool SaveReport(const std::shared_ptr<const orvanta::TStatisticsReport>& report, const QString& path, QString* error) {
+    const auto built = [&]() -> const orvanta::TStatisticsReport& {
+        if (!report) throw orvanta::ENoActiveDocument();
+        return *report;
     };
     return SaveDocument(
         path, [&] { return orvanta::ReportContent(built()); },
         [&](orvanta::TDocumentFormat format, const std::filesystem::path& file) { orvanta::WriteReport(built(), format, file); },
         error);
 }
+
+}  // namespace
+
+bool TStatisticsReportPage::ExportReport(const QString& path, QString* error) { return SaveReport(Report_, path, error); }
 
 void TStatisticsReportPage::ChooseExportFile() {
     if (!Report_) {
@@ -306,11 +312,20 @@ void TStatisticsReportPage::ChooseExportFile() {
     suggested.chop(static_cast<int>(orvanta::FormatExtension(orvanta::TDocumentFormat::Xlsx).size()) + 1);
     const QString path = ChooseDocumentFile(this, QStringLiteral("导出评分统计报表"), suggested);
     if (path.isEmpty()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool saved = ExportReport(path, &error);
-    QApplication::restoreOverrideCursor();
-    if (!saved) QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QStringLiteral("导出失败：") + error);
+    QPointer<TStatisticsReportPage> page(this);
+    RunBusy<QString>(
+        window(),
+        [report = Report_, path] {
+            QString error;
+            return SaveReport(report, path, &error) ? QString() : error;
+        },
+        [page](std::optional<QString> error) {
+            if (!page) return;
+            if (!error || !error->isEmpty())
+                QMessageBox::warning(page, QString::fromUtf8(kProgramTitle),
+                                     QStringLiteral("导出失败：") + (error ? *error : QStringLiteral("未知错误")));
+            emit page->Finished();
+        });
 }
 
 void TStatisticsReportPage::PrintReport() {

@@ -26,8 +26,8 @@ struct TStatisticsReport;
 
 namespace orvanta::console {
 
-// Thread-safety: a widget of the UI thread. Building a report reads the database on a pool thread
-// while the window is disabled; the result comes back to the UI thread.
+// Thread-safety: a widget of the UI thread. Building a report (it reads the database) and saving it run
+// on a pool thread while the window is disabled; the result comes back to the UI thread.
 class TStatisticsReportPage : public QWidget {
     Q_OBJECT
 public:
@@ -37,10 +37,12 @@ public:
     // Refills the grades, ranges and categories from the lists in memory, keeping the choices that
     // still exist. The report shown stays as it was made.
     void LoadSelectors();
-    // "生成报表": builds the report of the current choices; Finished follows, also after a refusal.
+    // "生成报表": builds the report of the current choices. Finished follows every build (also a refused
+    // one) and every save from the 导出 menu.
     void BuildReport();
     // Saves the report shown to path (the format by its suffix: .pdf, .xlsx or .docx); false with the
-    // reason in error ("文档不存在" before any report was built).
+    // reason in error ("文档不存在" before any report was built). The 导出 menu does the same on a pool
+    // thread, since the PDF of every grade over a term takes seconds to lay out.
     [[nodiscard]] bool ExportReport(const QString& path, QString* error);
 
     void SetRange(const QDate& first, const QDate& last);
@@ -61,7 +63,7 @@ private:
     void RangeChosen(int index);
     void DatesEdited();
     std::vector<int> CheckedCategories() const;
-    void ShowReport(std::unique_ptr<orvanta::TStatisticsReport> report);
+    void ShowReport(std::shared_ptr<const orvanta::TStatisticsReport> report);
     void ChooseExportFile();
     void PrintReport();
 
@@ -77,7 +79,8 @@ private:
     QLabel* LblTitle_ = nullptr;
     QTabWidget* Tables_ = nullptr;
     QLabel* LblFooter_ = nullptr;
-    std::unique_ptr<orvanta::TStatisticsReport> Report_;
+    // Shared with a save still running on a pool thread when a new report replaces it.
+    std::shared_ptr<const orvanta::TStatisticsReport> Report_;
     bool Filling_ = false;
 };
 

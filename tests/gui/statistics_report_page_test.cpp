@@ -215,6 +215,35 @@ TEST_F(StatisticsReportPageTest, TheReportSavedInEveryFormatReadsBack) {
     EXPECT_TRUE(error.startsWith("不支持的文件类型"));
 }
 
+TEST_F(StatisticsReportPageTest, TheExportMenuSavesThroughTheSaveDialogOffTheUiThread) {
+    AddMark(1, 1, "5", "2030-09-16");
+    BuildWeek(kJunior1, {1});
+    auto* save = Page->findChild<QAction*>("acExportReport");
+    ASSERT_NE(save, nullptr);
+    const std::filesystem::path file = Dir.Path() / "菜单导出.pdf";
+    {
+        TDialogAnswer answer(ChooseFile(file));
+        QSignalSpy finished(Page, &TStatisticsReportPage::Finished);
+        save->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return answer.Seen() && finished.count() > 0; }));
+    }
+    EXPECT_TRUE(Window().isEnabled());
+    EXPECT_NE(ReadPdfText(file).find("初一(1)班"), std::string::npos);
+
+    // A disk that fills up while the pool thread writes: the box says so and no file is left.
+    const std::filesystem::path full = Dir.Path() / "满盘";
+    std::filesystem::create_directory(full);
+    TDialogAnswer answer({ChooseFile(full / "报表.xlsx"), test::Press(QMessageBox::Ok)});
+    QSignalSpy finished(Page, &TStatisticsReportPage::Finished);
+    {
+        TFileSizeLimit limit(1000);
+        save->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return answer.Seen() && finished.count() > 0; }));
+    }
+    EXPECT_TRUE(answer.Text().startsWith("导出失败：")) << answer.Text().toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(full));
+}
+
 TEST_F(StatisticsReportPageTest, ASaveThatCannotBeWrittenSaysWhyAndLeavesNoFile) {
     QString error;
     EXPECT_FALSE(Page->ExportReport(QString::fromStdString((Dir.Path() / "报表.xlsx").string()), &error));
