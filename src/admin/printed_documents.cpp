@@ -1,6 +1,7 @@
 #include "admin/printed_documents.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -111,7 +112,10 @@ bool PrintDocument(const orvanta::TDocumentContent& content, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted) return false;
+    // The printer is the dialog's, so this stays on the UI thread; a large report takes seconds.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     document.print(&printer);
+    QGuiApplication::restoreOverrideCursor();
     return true;
 }
 
