@@ -26,25 +26,14 @@
 #include "storage/orvanta_db.h"
 #include "storage/query_dataset.h"
 
+#include "bench_timing.h"
+
 namespace {
 
 using namespace orvanta;
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = TClock::now();
-        work();
-        times.push_back(MsSince(start));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
+using bench::MsSince;
+using bench::TClock;
 
 void FillMarks(TDBOrvanta& database, long long count) {
     TSQLite3DB& connection = database.Connection();

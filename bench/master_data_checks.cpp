@@ -28,21 +28,13 @@
 #include "school/score_standard_checks.h"
 #include "school/user_checks.h"
 
+#include "bench_timing.h"
+
 namespace {
 
 using namespace orvanta;
-using TClock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = TClock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
+using bench::TClock;
 
 // Marks of the generated school: 960 a day going back from 2023-02-25 (Julian 2460000.5), categories 1-7,
 // classes 1-59 in the grades 10-12, markers 1-4; class 60, user 64 and category 8 get none.

@@ -26,40 +26,14 @@
 #include "export/report_export.h"
 #include "school/weekly_report.h"
 
+#include "bench_timing.h"
+#include "report_school.h"
+
 namespace {
 
 using namespace orvanta;
-using TClock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = TClock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Marks of the generated school, the newest on 2023-02-24 (Julian 2459999.5), 960 a day: every class in
-// every category, 课堂纪律 (category 7) in periods 1-8, the others per day; scores 6-10.
-void FillSchool(TDBOrvanta& database, long long count) {
-    TSQLite3DB& connection = database.Connection();
-    TLockedTransaction transaction(connection, TTransactionKind::Immediate);
-    connection.Execute(
-        "with recursive n(i) as (select 1 union all select i+1 from n where i<60) insert into "
-        "Class(GradeID,NO,Name,Actived) select 10+(i-1)/20, 1+(i-1)%20, '班级'||i, 1 from n");
-    connection.Execute(
-        "with recursive n(i) as (select 0 union all select i+1 from n where i<" + std::to_string(count - 1) +
-        ") insert into Mark(CategoryID,GradeID,ClassID,Period,Score,MarkerID,CreateDate,MarkDateTime) "
-        "select 1+(i/60)%7, 10+(i%60)/20, 1+i%60, case when (i/60)%7=6 then 1+(i/420)%8 else 0 end, "
-        "6+(i*7)%5, 1, 2459999.5-i/960, 2459999.8-i/960 from n");
-    // 2022-10-10 (a Monday) to 2023-02-24: twenty school weeks.
-    connection.Execute(
-        "insert into Annual(Name,Term1StartDate,Term1EndDate) values('2022-2023学年',2459862.5,2459999.5)");
-    transaction.Commit();
-}
+using bench::MedianMs;
+using bench::TClock;
 
 }  // namespace
 
@@ -86,14 +60,14 @@ int main(int argc, char** argv) {
     try {
         TDBOrvanta database((folder / "Orvanta.db").string(), "", nullptr);
         database.CreateSchema();
-        FillSchool(database, marks);
+        bench::FillReportSchool(database, marks);
         database.Connection().Execute("PRAGMA wal_checkpoint(TRUNCATE);");
         TDomainLists lists;
         database.LoadDomainLists(lists);
         TLayoutSettings layout;
         const TSchoolContext context(database, lists, layout);
 
-        const TDaySpan term{*TDate::Parse("2022-10-10"), *TDate::Parse("2023-02-24")};
+        const TDaySpan term = bench::ReportSchoolTerm();
         const TDate today = *TDate::Parse("2023-02-24");
         TUserRights administrator;
         administrator.UserID = 1;

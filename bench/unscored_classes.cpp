@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,23 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "school/scoring_form.h"
 
 namespace {
 
 using namespace orvanta;
-using TClock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = TClock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
 
 // Runs orvanta-make-school from this program's folder on the database; true when it succeeded.
 bool MakeSchool(const std::filesystem::path& database, long long marks) {

@@ -20,21 +20,13 @@
 #include "base/password_hash.h"
 #include "school/rights_choices.h"
 
+#include "bench_timing.h"
+
 namespace {
 
 using namespace orvanta;
-using TClock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = TClock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
+using bench::TClock;
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "admin/maintenance_commands.h"
 #include "admin/options_dialog.h"
 #include "admin/placeholder_page.h"
+#include "admin/statistics_report_page.h"
 #include "admin/tray_animation.h"
 #include "admin/weekly_overview.h"
 #include "base/app_folder.h"
@@ -54,6 +55,7 @@ struct TSideEntry {
 constexpr TSideEntry kSystemEntries[] = {
     {"acHome", "服务器管理", "network-server", QStyle::SP_ComputerIcon, "Alt+1"},
     {"acWebsite", "访问班级评分网站", "internet-web-browser", QStyle::SP_DriveNetIcon, "Alt+2"},
+    {"acReport", "评分统计报表", "x-office-spreadsheet", QStyle::SP_FileDialogContentsView, "Alt+3"},
     {"acHelp", "打开使用手册", "help-contents", QStyle::SP_DialogHelpButton, "F1"},
 };
 
@@ -115,6 +117,7 @@ TMainWindow::TMainWindow(THost& host, TServiceState& state, QWidget* parent)
     for (const auto& [name, action] : Actions_) addAction(action);
     connect(Action("acHome"), &QAction::triggered, this, &TMainWindow::ShowHome);
     connect(Action("acWebsite"), &QAction::triggered, this, &TMainWindow::OpenWebsite);
+    connect(Action("acReport"), &QAction::triggered, this, &TMainWindow::ShowReport);
     connect(Action("acHelp"), &QAction::triggered, this, &TMainWindow::OpenManual);
     connect(Action("acService"), &QAction::triggered, this, [this] { ToggleService(); });
     connect(Action("acZipData"), &QAction::triggered, Maintenance_, &TMaintenanceCommands::Compress);
@@ -352,6 +355,11 @@ void TMainWindow::ShowHome() {
     ShowInPanel(caption, Overview_, true);
 }
 
+void TMainWindow::ShowReport() {
+    if (!Report_) Report_ = new TStatisticsReportPage(State_);
+    ShowInPanel(Action("acReport")->text(), Report_, false);
+}
+
 void TMainWindow::ShowEditor(QAction* action) {
     QString caption = action->text();
     caption.remove(QChar(0x2295));  // the ⊕ of the bar marks editors with details
@@ -388,6 +396,7 @@ void TMainWindow::RefreshEditors(bool reopenShown) {
         Overview_->LoadSelectors();
         Overview_->ShowGrid();
     }
+    if (Report_) Report_->LoadSelectors();
     for (const auto& [name, editor] : Editors_) {
         editor->ReloadLookups();
         if (reopenShown && Panel_->currentWidget() == editor) editor->OpenData(false);

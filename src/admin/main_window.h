@@ -26,6 +26,7 @@ namespace orvanta::console {
 
 class TMaintenanceCommands;
 class TTableEditor;
+class TStatisticsReportPage;
 class TWeeklyOverview;
 class TTrayAnimation;
 
@@ -52,6 +53,8 @@ public:
     QAction* Action(const QString& name) const;
     // The home page's weekly overview (made with the first ShowOnWorkArea or 服务器管理).
     TWeeklyOverview* Overview() const { return Overview_; }
+    // The report page, made the first time 评分统计报表 is chosen.
+    TStatisticsReportPage* ReportPage() const { return Report_; }
     // The editor of an admin action, made on first use (nullptr when this build has none).
     TTableEditor* EditorFor(const QString& actionName);
     // Where 打开使用手册 finds the manual (base/app_folder.h FindManual); empty when there is none.
@@ -82,6 +85,7 @@ private:
     void OpenManual();
     void ShowOptions();
     void ShowHome();
+    void ShowReport();
     void ShowEditor(QAction* action);
     void ReloadAfterApply();
     // Every editor's drop-down lists again; with reopenShown the editor in the panel reads its rows again.
@@ -93,6 +97,7 @@ private:
     std::map<QString, QWidget*> Pages_;
     std::map<QString, TTableEditor*> Editors_;
     TWeeklyOverview* Overview_ = nullptr;
+    TStatisticsReportPage* Report_ = nullptr;
     QToolBox* SideBars_ = nullptr;
     QToolBar* ToolBar_ = nullptr;
     QStackedWidget* Panel_ = nullptr;

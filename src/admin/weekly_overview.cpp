@@ -19,10 +19,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/console_dates.h"
 #include "admin/console_icons.h"
+#include "admin/document_export.h"
+#include "admin/page_tool_bar.h"
 #include "admin/console_texts.h"
 #include "admin/printed_documents.h"
 #include "base/text_helpers.h"
+#include "export/export_errors.h"
 #include "export/report_export.h"
 #include "school/weekly_table.h"
 #include "web/service_state.h"
@@ -37,14 +41,6 @@ constexpr int kColumnWidth = 130;
 constexpr int kRowHeight = 60;
 const QColor kTitleColour(0xDD, 0xE4, 0xFF);
 const QColor kAverageColour(0x33, 0x66, 0x99);  // averaged values stand apart from single scores
-
-orvanta::TDate ToDate(const QDate& date) {
-    return orvanta::TDate(date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-}
-
-QDate ToQDate(const orvanta::TDate& date) {
-    return QDate(date.Year(), static_cast<int>(date.Month()), static_cast<int>(date.Day()));
-}
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -91,23 +87,11 @@ TWeeklyOverview::TWeeklyOverview(orvanta::TServiceState& state, QWidget* parent)
 }
 
 void TWeeklyOverview::BuildToolBar() {
-    ToolBar_ = new QToolBar(this);
-    NameOverflowButton(ToolBar_);
-    ToolBar_->setObjectName(QStringLiteral("tbHome"));
-    ToolBar_->setAccessibleName(QStringLiteral("周表工具栏"));
-    ToolBar_->setMovable(false);
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* caption = new QLabel(text);
-        caption->setContentsMargins(6, 0, 4, 0);
-        caption->setBuddy(buddy);
-        buddy->setAccessibleName(text);
-        ToolBar_->addWidget(caption);
-        ToolBar_->addWidget(buddy);
-    };
+    ToolBar_ = MakePageToolBar(this, QStringLiteral("tbHome"), QStringLiteral("周表工具栏"));
     SelGrade_ = new QComboBox;
     SelGrade_->setObjectName(QStringLiteral("selGrade"));
     SelGrade_->setMinimumWidth(80);
-    label(QStringLiteral("年级"), SelGrade_);
+    AddCaptioned(ToolBar_, QStringLiteral("年级"), SelGrade_);
     connect(SelGrade_, &QComboBox::currentIndexChanged, this, [this] {
         if (!Filling_) ShowGrid();
     });
@@ -117,7 +101,7 @@ void TWeeklyOverview::BuildToolBar() {
     SelDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     SelDate_->setCalendarPopup(true);
     if (auto* text = SelDate_->findChild<QLineEdit*>()) text->setReadOnly(true);  // the day comes from the calendar
-    label(QStringLiteral("日期"), SelDate_);
+    AddCaptioned(ToolBar_, QStringLiteral("日期"), SelDate_);
     connect(SelDate_, &QDateEdit::dateChanged, this, [this] {
         if (!Filling_) DateChanged();
     });
@@ -126,7 +110,7 @@ void TWeeklyOverview::BuildToolBar() {
     SelSchoolWeek_->setObjectName(QStringLiteral("selSchoolWeek"));
     SelSchoolWeek_->setMinimumWidth(130);
     SelSchoolWeek_->addItem(QStringLiteral("N/A"));
-    label(QStringLiteral("学周"), SelSchoolWeek_);
+    AddCaptioned(ToolBar_, QStringLiteral("学周"), SelSchoolWeek_);
     connect(SelSchoolWeek_, &QComboBox::activated, this, &TWeeklyOverview::WeekChosen);
 
     BtnPrevWeek_ = new QToolButton;
@@ -161,26 +145,7 @@ void TWeeklyOverview::BuildToolBar() {
     if (QWidget* button = ToolBar_->widgetForAction(AcShowGrid_)) button->setAccessibleName(AcShowGrid_->text());
     connect(AcShowGrid_, &QAction::triggered, this, &TWeeklyOverview::ShowGrid);
 
-    BtnExport_ = new QToolButton;
-    BtnExport_->setObjectName(QStringLiteral("btnExport"));
-    BtnExport_->setText(QStringLiteral("导出"));
-    BtnExport_->setAccessibleName(QStringLiteral("导出"));
-    BtnExport_->setIcon(ThemeIcon("document-export", QStyle::SP_DialogSaveButton));
-    BtnExport_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BtnExport_->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(BtnExport_);
-    menu->setAccessibleName(QStringLiteral("导出"));
-    QAction* save = menu->addAction(QStringLiteral("另存为文件…"), this, &TWeeklyOverview::ChooseExportFile);
-    save->setObjectName(QStringLiteral("acExportSheet"));
-    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    QAction* print = menu->addAction(QStringLiteral("打印…"), this, &TWeeklyOverview::PrintSheet);
-    print->setObjectName(QStringLiteral("acPrintSheet"));
-    print->setShortcut(QKeySequence::Print);
-    for (QAction* action : {save, print}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    BtnExport_->setMenu(menu);
+    BtnExport_ = MakeExportButton(this, QStringLiteral("Sheet"), [this] { ChooseExportFile(); }, [this] { PrintSheet(); });
     ToolBar_->addWidget(BtnExport_);
 }
 
@@ -324,50 +289,34 @@ void TWeeklyOverview::FillSheet(const orvanta::TWeeklyTable& table, const QDate&
 
 namespace {
 
-TPrintedTable PrintedSheet(const orvanta::TWeeklyTable& table, const orvanta::TServiceState& state, const QString& category,
-                           int chosenDay) {
-    QString unit = QString::fromStdString(state.Layout.UnitName);
-    if (unit.isEmpty()) unit = QString::fromUtf8(kProgramTitle);
-    return WeekSheetTable(table, unit, category, chosenDay);
+orvanta::TDocumentContent PrintedSheet(const orvanta::TWeeklyTable& table, const orvanta::TServiceState& state) {
+    return orvanta::WeekSheetContent(orvanta::MakeWeekSheet(table, state.Layout, orvanta::TDate::Today()));
 }
 
 }  // namespace
 
 bool TWeeklyOverview::ExportSheet(const QString& path, QString* error) {
-    if (!Table_ || Table_->CategoryID <= 0) {
-        *error = QStringLiteral("文档不存在");
-        return false;
-    }
-    const QString category = Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString();
-    const QString title = QStringLiteral("周表");
-    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        return WritePdf(PrintedSheet(*Table_, State_, category, ChosenDay_), title, path, error);
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("docx")) {
-        *error = QStringLiteral("不支持的文件类型：") + QFileInfo(path).suffix();
-        return false;
-    }
-    try {
-        if (suffix == QLatin1String("xlsx")) {
-            orvanta::WriteWeekSheetXlsx(*Table_, State_.Layout, path.toStdString());
+    const auto content = [this] {
+        if (!Table_ || Table_->CategoryID <= 0) throw orvanta::ENoActiveDocument();
+        return PrintedSheet(*Table_, State_);
+    };
+    const auto write = [&](orvanta::TDocumentFormat format, const std::filesystem::path& file) {
+        if (!Table_ || Table_->CategoryID <= 0) throw orvanta::ENoActiveDocument();
+        if (format == orvanta::TDocumentFormat::Xlsx) {
+            orvanta::WriteWeekSheetXlsx(*Table_, State_.Layout, file);
         } else {
-            orvanta::WriteWeekSheetDocx(*Table_, State_.Layout, path.toStdString());
+            orvanta::WriteWeekSheetDocx(*Table_, State_.Layout, file);
         }
-    } catch (const std::exception& failure) {
-        *error = QString::fromStdString(failure.what());
-        return false;
-    }
-    return true;
+    };
+    return SaveDocument(path, content, write, error);
 }
 
 void TWeeklyOverview::ChooseExportFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QStringLiteral("周评分表_%1_%2_%3.pdf")
+    const QString suggested = QStringLiteral("周评分表_%1_%2_%3")
                                   .arg(SelGrade_->currentText(),
                                        Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString(),
                                        Date().toString(QStringLiteral("yyyyMMdd")));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出周评分表"), QDir(folder).filePath(suggested),
-                                                      QStringLiteral("PDF 文档 (*.pdf);;Excel 工作簿 (*.xlsx);;Word 文档 (*.docx)"));
+    const QString path = ChooseDocumentFile(this, QStringLiteral("导出周评分表"), suggested);
     if (path.isEmpty()) return;
     QString error;
     if (!ExportSheet(path, &error))
@@ -379,8 +328,7 @@ void TWeeklyOverview::PrintSheet() {
         QMessageBox::warning(this, QString::fromUtf8(kProgramTitle), QStringLiteral("文档不存在"));
         return;
     }
-    const QString category = Tabs_->count() > 0 ? Tabs_->tabText(Tabs_->currentIndex()) : QString();
-    PrintTable(PrintedSheet(*Table_, State_, category, ChosenDay_), this);
+    PrintDocument(PrintedSheet(*Table_, State_), this);
 }
 
 QString TWeeklyOverview::PeriodListText(const QString& hint) {

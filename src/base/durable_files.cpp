@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/file_descriptor.h"
+
 namespace orvanta {
 
 namespace fs = std::filesystem;
@@ -64,36 +66,14 @@ void RenameDurably(const fs::path& from, const fs::path& to) {
 void WriteFileDurably(const fs::path& file, std::string_view bytes) {
     const fs::path folder = FolderOf(file);
     std::string name = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0) throw fs::filesystem_error("cannot create", file, std::error_code(errno, std::generic_category()));
+    TFileDescriptor descriptor(::mkostemp(name.data(), O_CLOEXEC));
+    if (descriptor.Get() < 0) Raise("cannot create", file, errno);
     const fs::path temporary(name);
-    auto fail = [&](const char* what) {
-        const int error = errno;
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        throw fs::filesystem_error(what, file, std::error_code(error, std::generic_category()));
-    };
-    // A short write is as much a failure as a refused one (a full disk or the size limit cuts a write short).
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t got = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write");
-        }
-        if (got == 0) {
-            errno = ENOSPC;
-            fail("cannot write");
-        }
-        written += static_cast<std::size_t>(got);
-    }
-    if (::fsync(descriptor) != 0) fail("cannot sync");
-    if (::close(descriptor) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw fs::filesystem_error("cannot close", file, std::error_code(error, std::generic_category()));
-    }
     try {
+        // A short write is as much a failure as a refused one (a full disk or the size limit cuts a write short).
+        WriteAllBytes(descriptor.Get(), bytes, file);
+        if (::fsync(descriptor.Get()) != 0) Raise("cannot sync", file, errno);
+        if (descriptor.Close() != 0) Raise("cannot close", file, errno);
         RenameDurably(temporary, file);
     } catch (...) {
         std::error_code ignored;

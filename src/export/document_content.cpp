@@ -133,6 +133,8 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet) {
     std::vector<TDocumentCell> heading = {Heading("班级")};
     for (std::size_t day = 0; day < sheet.DayNames.size(); ++day)
         heading.push_back(Heading(sheet.DayNames[day] + "\n" + sheet.DayDates[day]));
+    if (sheet.ChosenDay >= 0 && static_cast<std::size_t>(sheet.ChosenDay) + 1 < heading.size())
+        heading[static_cast<std::size_t>(sheet.ChosenDay) + 1].Strong = true;
     table.Rows.push_back(std::move(heading));
     for (std::size_t r = 0; r < sheet.ClassNames.size(); ++r) {
         std::vector<TDocumentCell> row = {Heading(sheet.ClassNames[r])};
@@ -153,22 +155,26 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet) {
                     break;
             }
         }
+        if (sheet.ChosenDay >= 0 && static_cast<std::size_t>(sheet.ChosenDay) + 1 < row.size())
+            row[static_cast<std::size_t>(sheet.ChosenDay) + 1].Strong = true;
         table.Rows.push_back(std::move(row));
     }
     content.Tables.push_back(std::move(table));
     return content;
 }
 
-std::size_t DisplayWidth(std::string_view text) {
+std::size_t DisplayWidth(std::string_view text) { return LineWidth(text, 1, 2); }
+
+std::size_t LineWidth(std::string_view text, std::size_t ascii, std::size_t wide) {
     std::size_t widest = 0, line = 0;
     for (unsigned char c : text) {
         if (c == '\n') {
             widest = std::max(widest, line);
             line = 0;
         } else if (c < 0x80) {
-            line += 1;
+            line += ascii;
         } else if (c >= 0xC0) {
-            line += 2;  // the lead byte of a character outside ASCII; its continuation bytes add nothing
+            line += wide;  // the lead byte of a character outside ASCII; its continuation bytes add nothing
         }
     }
     return std::max(widest, line);

@@ -24,6 +24,7 @@ struct TDocumentCell {
     int RowSpan = 1;       // above 1: one cell over this row and the ones below
     bool Covered = false;  // inside a cell of an earlier row that spans this one: nothing of its own
     bool Heading = false;  // a title row's or title column's cell
+    bool Strong = false;   // set apart in bold where the format shows it (the sheet's chosen weekday)
     std::string Note;      // shown on demand (a spreadsheet comment): the period scores of an average
 };
 
@@ -60,5 +61,7 @@ TDocumentContent WeekSheetContent(const TWeekSheet& sheet);
 // How wide a text shows in a fixed-pitch reading: 2 for a character outside ASCII (a Chinese one),
 // 1 for an ASCII one; the widest line counts.
 std::size_t DisplayWidth(std::string_view text);
+// The same with the widths given: each ASCII character counts ascii, any other wide.
+std::size_t LineWidth(std::string_view text, std::size_t ascii, std::size_t wide);
 
 }  // namespace orvanta

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/durable_files.h"
+#include "base/file_descriptor.h"
 #include "export/export_errors.h"
 
 namespace orvanta {
@@ -17,27 +18,6 @@ namespace orvanta {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes the descriptor at scope end unless Close took it.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : Fd_(fd) {}
-    ~TDescriptor() {
-        if (Fd_ >= 0) ::close(Fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return Fd_; }
-    // close(2) whose error counts: some file systems report a failed write only there.
-    int Close() {
-        const int result = ::close(Fd_);
-        Fd_ = -1;
-        return result;
-    }
-
-private:
-    int Fd_;
-};
 
 // A new empty file beside target, named after it; its descriptor is returned open.
 int CreateTemporary(const fs::path& target, fs::path& temporary) {
@@ -51,7 +31,7 @@ int CreateTemporary(const fs::path& target, fs::path& temporary) {
     return fd;
 }
 
-void SyncAndClose(TDescriptor& file, const fs::path& target) {
+void SyncAndClose(TFileDescriptor& file, const fs::path& target) {
     if (::fsync(file.Get()) != 0) throw EDocumentWrite(target, errno);
     if (file.Close() != 0) throw EDocumentWrite(target, errno);
 }
@@ -70,11 +50,11 @@ void Publish(const fs::path& temporary, const fs::path& target) {
 
 void SaveThroughTemporary(const fs::path& path, const std::function<void(const fs::path& temporary)>& write) {
     fs::path temporary;
-    TDescriptor created(CreateTemporary(path, temporary));
+    TFileDescriptor created(CreateTemporary(path, temporary));
     try {
         if (created.Close() != 0) throw EDocumentWrite(path, errno);
         write(temporary);
-        TDescriptor written(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+        TFileDescriptor written(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
         if (written.Get() < 0) throw EDocumentWrite(path, errno);
         SyncAndClose(written, path);
         Publish(temporary, path);

@@ -18,8 +18,10 @@ namespace {
 // Sizes in twentieths of a point. A4 with 2 cm margins.
 constexpr int kPageShort = 11906, kPageLong = 16838, kMargin = 1134;
 constexpr int kPortraitWidth = kPageShort - 2 * kMargin, kLandscapeWidth = kPageLong - 2 * kMargin;
-// 12 pt: an ASCII character of 宋体 is half an em (120), a Chinese one a whole em (DisplayWidth 2).
-constexpr int kTwipsPerWidth = 120, kCellMargin = 80, kMinColumn = 600;
+// 12 pt: a Chinese character is a whole em (240). An ASCII one is half an em in 宋体, but a reader that
+// lacks 宋体 (LibreOffice on Linux) sets digits in a fallback font up to 0.65 em wide: 160 keeps a
+// number on one line in either.
+constexpr int kWideTwips = 240, kAsciiTwips = 160, kCellMargin = 80, kMinColumn = 600;
 constexpr int kBodySize = 24, kTitleSize = 32;  // half-points: 12 pt and 16 pt
 constexpr const char* kHeadingFill = "DDE4FF";
 
@@ -65,8 +67,7 @@ std::vector<int> ColumnWidths(const TDocumentTable& table) {
     std::vector<int> widths(table.ColumnCount(), kMinColumn);
     for (const std::vector<TDocumentCell>& row : table.Rows)
         for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], static_cast<int>(DisplayWidth(row[c].Text)) * kTwipsPerWidth +
-                                                2 * kCellMargin + 60);
+            widths[c] = std::max(widths[c], static_cast<int>(LineWidth(row[c].Text, kAsciiTwips, kWideTwips)) + 2 * kCellMargin + 60);
     return widths;
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/durable_files.h"
+#include "base/file_descriptor.h"
 #include "base/private_files.h"
 
 namespace orvanta {
@@ -21,27 +22,6 @@ namespace {
 [[noreturn]] void RaiseErrno(int error, const std::string& what, const fs::path& path) {
     throw std::system_error(error, std::generic_category(), what + " \"" + path.string() + "\"");
 }
-
-// Closes the descriptor at scope end when it is still open.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : Fd_(fd) {}
-    ~TDescriptor() {
-        if (Fd_ >= 0) ::close(Fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return Fd_; }
-    // close(2) whose error counts: on some file systems a failed write only shows there.
-    int Close() {
-        const int result = ::close(Fd_);
-        Fd_ = -1;
-        return result;
-    }
-
-private:
-    int Fd_;
-};
 
 // Reads up to one block; short only at the end of the file.
 std::size_t ReadBlock(int fd, char* buffer, const fs::path& path) {
@@ -58,20 +38,8 @@ std::size_t ReadBlock(int fd, char* buffer, const fs::path& path) {
     return filled;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size, const fs::path& path) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(errno, "cannot write", path);
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-}
-
 void CopyContent(const fs::path& source, const fs::path& temporary, const TCopyProgress& progress) {
-    TDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0) RaiseErrno(errno, "cannot open", source);
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) RaiseErrno(errno, "cannot read", source);
@@ -79,14 +47,14 @@ void CopyContent(const fs::path& source, const fs::path& temporary, const TCopyP
     const long long total = (static_cast<long long>(info.st_size) + static_cast<long long>(kCopyBlockSize) - 1) /
                             static_cast<long long>(kCopyBlockSize);
 
-    TDescriptor out(OpenPrivateFile(temporary, O_WRONLY | O_CREAT | O_EXCL));
+    TFileDescriptor out(OpenPrivateFile(temporary, O_WRONLY | O_CREAT | O_EXCL));
     if (out.Get() < 0) RaiseErrno(errno, "cannot create", temporary);
     std::array<char, kCopyBlockSize> block{};
     long long done = 0;
     for (;;) {
         const std::size_t size = ReadBlock(in.Get(), block.data(), source);
         if (size == 0) break;
-        WriteAll(out.Get(), block.data(), size, temporary);
+        WriteAllBytes(out.Get(), std::string_view(block.data(), size), temporary);
         ++done;
         if (progress) progress(done, total < done ? done : total);
     }

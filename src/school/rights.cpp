@@ -45,6 +45,14 @@ TUserRights ReadRights(TSchoolContext& school, int userId) {
     return rights;
 }
 
+TUserRights ConsoleOperatorRights() {
+    TUserRights rights;
+    rights.UserID = kConsoleOperatorID;
+    rights.UserType = kAdministratorUserType;
+    rights.UserName = "控制台";
+    return rights;
+}
+
 TScorer ScorerOf(const TUserRights& rights) {
     TScorer scorer;
     scorer.UserID = rights.UserID;

@@ -35,6 +35,11 @@ struct TUserRights {
     [[nodiscard]] bool ClassListEmpty() const { return Restricted() && ClassIDs.empty(); }
 };
 
+// The console's operator works at the server itself with an administrator's rights and no account of
+// the User table; the id is one no account is given.
+inline constexpr int kConsoleOperatorID = 0x7FFFFFFF;
+TUserRights ConsoleOperatorRights();
+
 // The rights of the user as the User row says now, so that a change by an administrator applies to
 // the very next request; the session's copy of the user type is never trusted. An id below 1, or one
 // whose row is gone, gives a guest. Storage errors throw ESQLite3.

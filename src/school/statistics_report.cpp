@@ -202,6 +202,26 @@ std::optional<TTermRange> TermRangeOf(const TSchoolContext& context, const TDate
     return TTermRange{TermTitle(term), {term.Start, term.End}};
 }
 
+std::vector<TStatisticsRange> StatisticsRangeChoices(const TSchoolContext& context, const TDate& today) {
+    const int days = context.DaysPerWeek();
+    std::vector<TStatisticsRange> choices = {{"本周", SchoolWeekOf(today, days)},
+                                             {"上周", SchoolWeekOf(today.AddDays(-7), days)}};
+    int year = today.Year();
+    unsigned month = today.Month();
+    for (int n = 0; n < kStatisticsMonthChoices; ++n) {
+        choices.push_back({std::to_string(year) + "年" + std::to_string(month) + "月", SchoolMonthOf(year, month, days)});
+        if (--month == 0) {
+            month = 12;
+            --year;
+        }
+    }
+    TReportRequest termRequest;
+    termRequest.Today = today;
+    for (const TReportTermChoice& term : LoadReportSelectors(context, termRequest).Terms)
+        choices.push_back({term.AnnualName + " 第" + std::to_string(term.Term) + "学期", term.Days});
+    return choices;
+}
+
 std::string ReportNumberText(double value) {
     std::string text = FormatHundredths(value);
     if (!std::isfinite(value)) return text;

@@ -117,6 +117,16 @@ struct TTermRange {
 };
 std::optional<TTermRange> TermRangeOf(const TSchoolContext& context, const TDate& date);
 
+// The ranges a reader is offered, in this order: 本周, 上周, the school months from this one back over
+// the last year ("2024年3月"), and every term of the school calendar ("2023-2024学年 第2学期"). The
+// site's page and the console's report dialog offer the same list. Errors propagate (ESQLite3).
+struct TStatisticsRange {
+    std::string Label;
+    TDaySpan Days;
+};
+inline constexpr int kStatisticsMonthChoices = 12;
+std::vector<TStatisticsRange> StatisticsRangeChoices(const TSchoolContext& context, const TDate& today);
+
 // The number text of the report's documents and page: two decimals, rounded as the site rounds.
 std::string ReportNumberText(double value);
 

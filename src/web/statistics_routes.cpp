@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kPageName = "Statistics.htm";
 constexpr const char* kCellHeadingStyle = "background-color:#F7FFFF;color:#336699;";
-constexpr int kMonthChoices = 12;
 
 using Poco::Net::HTTPResponse;
 
@@ -74,24 +73,6 @@ TFormValues FormValuesOf(const TRequestParams& params, const TStatisticsRequest*
 }
 
 std::string RangeSelect(const TSchoolContext& school, const TFormValues& form, const TDate& today) {
-    const int days = school.DaysPerWeek();
-    std::vector<std::pair<TDaySpan, std::string>> choices = {{SchoolWeekOf(today, days), "本周"},
-                                                             {SchoolWeekOf(today.AddDays(-7), days), "上周"}};
-    int year = today.Year();
-    unsigned month = today.Month();
-    for (int n = 0; n < kMonthChoices; ++n) {
-        choices.push_back(
-            {SchoolMonthOf(year, month, days), std::to_string(year) + "年" + std::to_string(month) + "月"});
-        if (--month == 0) {
-            month = 12;
-            --year;
-        }
-    }
-    TReportRequest termRequest;
-    termRequest.Today = today;
-    for (const TReportTermChoice& term : LoadReportSelectors(school, termRequest).Terms)
-        choices.push_back({term.Days, term.AnnualName + " 第" + std::to_string(term.Term) + "学期"});
-
     std::string html =
         "<select style=\"width:170px;vertical-align:middle;font-weight:bold;\" id=\"selStatisticsRange\" "
         "onchange=\"var v=this.value.split('`');if(v.length==2){this.form.StartDate.value=v[0];"
@@ -99,10 +80,10 @@ std::string RangeSelect(const TSchoolContext& school, const TFormValues& form, c
     AppendOption(html, false, "", "自选日期");
     const std::string chosen = form.Start + "`" + form.End;
     bool marked = false;
-    for (const auto& [span, text] : choices) {
-        const bool selected = !marked && RangeValue(span) == chosen;
+    for (const TStatisticsRange& choice : StatisticsRangeChoices(school, today)) {
+        const bool selected = !marked && RangeValue(choice.Days) == chosen;
         marked = marked || selected;
-        AppendOption(html, selected, RangeValue(span), HtmlEscape(text));
+        AppendOption(html, selected, RangeValue(choice.Days), HtmlEscape(choice.Label));
     }
     return html + "</select>";
 }

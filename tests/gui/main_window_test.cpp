@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
         }
     };
     checkShown("acHome");
-    for (const char* editor : {"acAdminSchoolSystem", "acAdminAnnual", "acAdminGrade", "acAdminClass", "acAdminUser",
+    for (const char* editor : {"acReport", "acAdminSchoolSystem", "acAdminAnnual", "acAdminGrade", "acAdminClass", "acAdminUser",
                                "acAdminScoreScheme", "acAdminCategory", "acScoreStandard", "acAdminMark"}) {
         Window().Action(editor)->trigger();
         checkShown(editor);

@@ -1,7 +1,7 @@
 // Pictures of what the operator sees, for people to look at: the main window stopped and running, the
 // options dialog, a maintenance message, every table editor, the class editor in both modes with its pick
-// and attachment dialogs, the user editor with its dialogs, and the weekly overview, written to gui-shots/
-// in the build folder.
+// and attachment dialogs, the user editor with its dialogs, the weekly overview and the statistics report,
+// written to gui-shots/ in the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 
@@ -26,6 +28,7 @@
 #include "admin/editors/table_editor.h"
 #include "admin/main_window.h"
 #include "admin/options_dialog.h"
+#include "admin/statistics_report_page.h"
 #include "admin/weekly_overview.h"
 #include <QTabBar>
 #include "base/dates.h"
@@ -200,6 +203,35 @@ TEST_F(Screenshots, TheWeeklyOverview) {
     EXPECT_TRUE(window.Overview()->ExportSheet(ShotFile("weekly-sheet.pdf"), &error)) << error.toStdString();
     const std::string render = "pdftoppm -png -r 50 -singlefile '" + ShotFile("weekly-sheet.pdf").toStdString() + "' '" +
                                ShotFile("weekly-sheet").toStdString() + "'";
+    EXPECT_EQ(std::system(render.c_str()), 0);
+}
+
+TEST_F(Screenshots, TheStatisticsReport) {
+    StartConsole();
+    ASSERT_FALSE(FillSampleSchool(*Session->State().MainDb, TDate::Today()).empty());
+    Session->Host().ReloadDomainLists();
+    console::TMainWindow& window = Session->Window();
+    window.ShowOnWorkArea();
+    window.resize(1200, 720);
+    window.Action("acReport")->trigger();
+    console::TStatisticsReportPage* page = window.ReportPage();
+    ASSERT_TRUE(WaitUntil([&] { return page && page->isVisible(); }));
+    page->GradeSelector()->setCurrentIndex(1);
+    const int term = page->RangeSelector()->findText("学期", Qt::MatchContains);
+    if (term >= 0) {
+        page->RangeSelector()->setCurrentIndex(term);
+        emit page->RangeSelector()->activated(term);
+    }
+    page->BuildAction()->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return page->Report() != nullptr; }));
+    EXPECT_TRUE(window.grab().save(ShotFile("statistics-report.png")));
+    page->Tables()->setCurrentIndex(1);
+    EXPECT_TRUE(window.grab().save(ShotFile("statistics-report-weeks.png")));
+    QString error;
+    for (const char* name : {"statistics-report.pdf", "statistics-report.xlsx", "statistics-report.docx"})
+        EXPECT_TRUE(page->ExportReport(ShotFile(name), &error)) << name << ": " << error.toStdString();
+    const std::string render = "pdftoppm -png -r 50 -f 1 -l 2 '" + ShotFile("statistics-report.pdf").toStdString() +
+                               "' '" + ShotFile("statistics-report-pdf").toStdString() + "'";
     EXPECT_EQ(std::system(render.c_str()), 0);
 }
 

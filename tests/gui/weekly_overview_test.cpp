@@ -14,6 +14,7 @@
 #include "admin/weekly_overview.h"
 #include "disk_faults.h"
 #include "editor_fixture.h"
+#include "read_back.h"
 #include "host/host.h"
 #include "storage/administrator_account.h"
 #include "web/service_state.h"
@@ -200,21 +201,6 @@ TEST_F(WeeklyOverviewTest, MarksTheSiteStoresAppearOnF5AndAnEditorsApplyRebuilds
     EXPECT_EQ(CellText(1, wednesday), "3") << "an apply rebuilds the overview";
 }
 
-// The text pdftotext reads from a PDF file, as NFKC.
-std::string PdfText(const std::filesystem::path& file) {
-    // The CJK fonts map some characters to their radicals' code points (⼀ for 一): NFKC folds them back.
-    const std::string command = "pdftotext -layout '" + file.string() +
-                                "' - | /usr/bin/python3 -c \"import sys,unicodedata;"
-                                "sys.stdout.write(unicodedata.normalize('NFKC',sys.stdin.read()))\"";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
-}
-
 TEST_F(WeeklyOverviewTest, TheSheetSavedAsPdfReadsBackWithItsChineseTextAndScores) {
     Exec("update Category set Optional=1 where CategoryID=7");
     Session->Host().ReloadDomainLists();
@@ -225,7 +211,7 @@ TEST_F(WeeklyOverviewTest, TheSheetSavedAsPdfReadsBackWithItsChineseTextAndScore
     const std::filesystem::path file = Dir.Path() / "周评分表.pdf";
     QString error;
     ASSERT_TRUE(Overview->ExportSheet(QString::fromStdString(file.string()), &error)) << error.toStdString();
-    const std::string text = PdfText(file);
+    const std::string text = ReadPdfText(file);
     for (const char* expected : {"周评分表", "课堂纪律", "初一", "星期三", "2030-09-18", "初一(1)班", "92.5", "制表日期"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

@@ -383,6 +383,20 @@ TEST_F(StatisticsReportTest, RangeChoices) {
     EXPECT_EQ(term->Title, "2023-2024学年 第2学期");
     EXPECT_EQ(term->Days, (TDaySpan{Day("2024-02-26"), Day("2024-07-10")}));
     EXPECT_FALSE(TermRangeOf(Context(), Day("2024-08-01")).has_value());
+
+    // The offered list: this week, last week, a year of months from this one back, then the terms.
+    const std::vector<TStatisticsRange> choices = StatisticsRangeChoices(Context(), Day("2024-03-20"));
+    ASSERT_EQ(choices.size(), 2u + kStatisticsMonthChoices + 2u);
+    EXPECT_EQ(choices[0].Label, "本周");
+    EXPECT_EQ(choices[0].Days, (TDaySpan{Day("2024-03-18"), Day("2024-03-22")}));
+    EXPECT_EQ(choices[1].Label, "上周");
+    EXPECT_EQ(choices[1].Days, (TDaySpan{Day("2024-03-11"), Day("2024-03-15")}));
+    EXPECT_EQ(choices[2].Label, "2024年3月");
+    EXPECT_EQ(choices[2].Days, SchoolMonthOf(2024, 3, 5));
+    EXPECT_EQ(choices[5].Label, "2023年12月") << "the months run back over the year's turn";
+    std::vector<std::string> terms;
+    for (std::size_t k = 2 + kStatisticsMonthChoices; k < choices.size(); ++k) terms.push_back(choices[k].Label);
+    EXPECT_EQ(terms, (std::vector<std::string>{"2023-2024学年 第1学期", "2023-2024学年 第2学期"}));
 }
 
 TEST(ReportNumberTextTest, TwoDecimalsRoundedAsTheSiteRounds) {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include "admin/console_dates.h"
 #include "admin/editors/lookup_list.h"
 
 namespace orvanta::console {
@@ -19,14 +20,6 @@ const QColor kEditingColour(0xE0, 0xF0, 0xFF);  // being edited
 
 bool IsNumeric(TFieldType type) {
     return type == TFieldType::Integer || type == TFieldType::AutoIncrement || type == TFieldType::Float;
-}
-
-orvanta::TDate ToDate(const QDate& date) {
-    return orvanta::TDate(date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-}
-
-QDate ToQDate(const orvanta::TDate& date) {
-    return QDate(date.Year(), static_cast<int>(date.Month()), static_cast<int>(date.Day()));
 }
 
 }  // namespace

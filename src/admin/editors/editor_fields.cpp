@@ -1,14 +1,11 @@
 #include "admin/editors/editor_fields.h"
 
-#include <algorithm>
+#include "base/text_helpers.h"
 
 namespace orvanta::console {
 
 bool IsField(const orvanta::TQueryField& field, std::string_view name) {
-    return std::equal(field.Name.begin(), field.Name.end(), name.begin(), name.end(), [](char a, char b) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
+    return orvanta::EqualsIgnoringAsciiCase(field.Name, name);
 }
 
 void SizeText(orvanta::TQueryField& field, std::string_view name, int size) {

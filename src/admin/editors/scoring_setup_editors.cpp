@@ -187,9 +187,10 @@ void TScoreStandardEditor::NewRecord(int row) {
     if (category <= 0) return;
     // A new rule goes after the category's last one and is scored by the category's own scheme.
     long long last = 0;
-    for (int each = 0; each < Model().rowCount(); ++each)
-        if (Model().Row(each).Integer("CategoryID") == category)
-            last = std::max(last, Model().Row(each).Integer("ViewIndex"));
+    for (int each = 0; each < Model().rowCount(); ++each) {
+        const auto rule = Model().Row(each);
+        if (rule.Integer("CategoryID") == category) last = std::max(last, rule.Integer("ViewIndex"));
+    }
     SetField(row, "CategoryID", TQueryValue::Integer(category));
     SetField(row, "ViewIndex", TQueryValue::Integer(last + 1));
     const auto categories = Lists().Categories.Get();

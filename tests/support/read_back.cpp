@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ import json, sys, zipfile
 print(json.dumps([i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist()], ensure_ascii=False))
 )";
 
+// The CJK fonts map some characters to their radicals' code points (⼀ for 一): NFKC folds them back.
+const char* const kPdfScript = R"(
+import json, subprocess, sys, unicodedata
+text = subprocess.run(["pdftotext", "-layout", sys.argv[1], "-"], check=True, capture_output=True).stdout
+print(json.dumps(unicodedata.normalize("NFKC", text.decode("utf-8")), ensure_ascii=False))
+)";
+
 // Runs the script on the file and parses what it prints; a failure of the reader fails the test.
 nlohmann::json RunReader(const char* script, const std::filesystem::path& file) {
     int out[2];
@@ -101,5 +109,10 @@ nlohmann::json RunReader(const char* script, const std::filesystem::path& file) 
 nlohmann::json ReadWorkbook(const std::filesystem::path& file) { return RunReader(kWorkbookScript, file); }
 nlohmann::json ReadWordFile(const std::filesystem::path& file) { return RunReader(kWordScript, file); }
 nlohmann::json ZipEntries(const std::filesystem::path& file) { return RunReader(kZipScript, file); }
+
+std::string ReadPdfText(const std::filesystem::path& file) {
+    const nlohmann::json text = RunReader(kPdfScript, file);
+    return text.is_string() ? text.get<std::string>() : std::string();
+}
 
 }  // namespace orvanta::test

@@ -1,9 +1,11 @@
 // Reading an exported file back with readers that share no code with the writers: openpyxl for
 // workbooks, python-docx for word-processor files and Python's zipfile for the package, all run by the
-// system's /usr/bin/python3 (Debian's python3-openpyxl and python3-docx).
+// system's /usr/bin/python3 (Debian's python3-openpyxl and python3-docx), and poppler's pdftotext for
+// PDF files.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <nlohmann/json.hpp>
 
 namespace orvanta::test {
@@ -19,5 +21,8 @@ nlohmann::json ReadWordFile(const std::filesystem::path& file);
 
 // The names of the zip package's entries in their order.
 nlohmann::json ZipEntries(const std::filesystem::path& file);
+
+// The text of a PDF file as pdftotext lays it out, normalised to NFKC.
+std::string ReadPdfText(const std::filesystem::path& file);
 
 }  // namespace orvanta::test
