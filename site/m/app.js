@@ -185,7 +185,9 @@ function confirmDrop() {
   return !dirty() || window.confirm('有修改过的评分还没有提交，放弃这些修改吗？');
 }
 
-async function loadScreen() {
+// Loads the scoring screen for the chosen day, category, period and grade. keep: edits to show again
+// (those of a submission the server refused), for the classes the screen still lists.
+async function loadScreen(keep = null) {
   const ticket = ++state.loading;
   $('classes').replaceChildren(el('p', { class: 'empty', text: '正在加载…' }));
   let screen;
@@ -224,7 +226,18 @@ async function loadScreen() {
   ]);
   if (ticket !== state.loading) return;
   state.rules = rules;
+  if (keep) {
+    for (const [classId, edit] of keep) {
+      if (screen.ClassList.some((c) => c.ClassID === classId)) state.edits.set(classId, edit);
+    }
+  }
   render();
+  // The chosen chips in sight, sideways only: the page itself stays where the finger left it.
+  for (const box of ['categories', 'periods', 'grades']) {
+    const strip = $(box);
+    const chosen = strip.querySelector('[aria-pressed=true]');
+    if (chosen) strip.scrollLeft = chosen.offsetLeft - (strip.clientWidth - chosen.offsetWidth) / 2;
+  }
 }
 
 // The classes nobody has scored yet and who scored the others: one list for the grade (every
@@ -291,9 +304,6 @@ function renderPickers() {
     return chip(grade.Name, id === state.gradeId, () => choose({ gradeId: id }), count, { gradeId: grade.GradeID });
   });
   $('grades').replaceChildren(...gradeChips);
-  for (const box of ['categories', 'periods', 'grades']) {
-    $(box).querySelector('[aria-pressed=true]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }
 
   const s = scheme();
   let hint = '';
@@ -334,6 +344,14 @@ function isOpen(classId) {
 function render() {
   if (!state.screen) return;
   renderPickers();
+  if (state.screen.Params.SubMark === '1' && state.rules === null) {
+    // Scored rule by rule, but the rules could not be read: a sum alone would lose the detail.
+    $('classes').replaceChildren(el('p', { class: 'empty', text: '无法读取评分细则，暂时不能为这个项目评分。' }),
+      el('button', { type: 'button', class: 'primary', onclick: () => loadScreen() }, '重试'));
+    state.edits.clear();
+    updatePostButton();
+    return;
+  }
   const pending = pendingScores();
   const rows = [];
   for (const item of state.screen.ClassList) {
@@ -492,6 +510,7 @@ function submission() {
   if (perPeriod()) pairs.push(['selPeriod', String(state.period)]);
   pairs.push(['txtCreateDate', state.date]);
   const scores = {};
+  const edits = {};
   for (const item of state.screen.ClassList) {
     const edit = state.edits.get(item.ClassID);
     if (!edit) continue;
@@ -501,6 +520,7 @@ function submission() {
       if (problem) return { problem: `${item.Name}：${problem}` };
     }
     pairs.push([`txtClassScore-${item.ClassID}`, score]);
+    edits[item.ClassID] = edit;
     if (rulesWise && edit.detail) pairs.push([`txtClassScoreDetail-${item.ClassID}`, edit.detail]);
     scores[item.ClassID] = score;
   }
@@ -511,7 +531,7 @@ function submission() {
   return {
     pairs,
     label: {
-      categoryId: state.categoryId, period: state.period, date: state.date, scores,
+      categoryId: state.categoryId, period: state.period, date: state.date, scores, edits,
       text: `${category}${state.period ? ` 第${state.period}节` : ''} ${grade} ${state.date.slice(5)}（${Object.keys(scores).length} 个班）`,
     },
   };
@@ -530,19 +550,28 @@ async function submit() {
   }
   state.edits.clear();
   render();
-  await sendWaiting();
+  await sendWaiting({ quiet: false });
 }
 
 // ---- the outbox ------------------------------------------------------------------------------
 
 let retryTimer = 0;
 
-async function sendWaiting() {
+// Sends what waits in the outbox. quiet: a retry nobody asked for, which says nothing when the
+// server is still out of reach.
+async function sendWaiting({ quiet = true } = {}) {
   if (!state.user) return;
   const userId = state.user.UserID;
   let answered = 0;
+  let refused = null;
   const result = await outbox.flush(userId, (item, outcome) => {
     answered++;
+    const meta = item.label;
+    if (outcome.kind === 'refused' && meta.categoryId === state.categoryId && meta.period === state.period &&
+        meta.date === state.date) {
+      // The same scores stay on the screen, to be corrected and submitted again.
+      refused = new Map(Object.entries(meta.edits ?? {}));
+    }
     const kind = outcome.kind === 'saved' ? 'ok' : 'fail';
     const queued = outbox.itemsOf(userId).length;
     const what = queued > 0 || answered > 1 ? `${item.label.text}：` : '';
@@ -551,7 +580,7 @@ async function sendWaiting() {
   updateOutboxChip();
   if (result === 'no-answer') {
     setOffline(true);
-    toast(`未连接服务器：评分已保存在手机上（待发送 ${outbox.itemsOf(userId).length}）。`, 'info', 4000);
+    if (!quiet) toast(`未连接服务器：评分已保存在手机上（待发送 ${outbox.itemsOf(userId).length}）。`, 'info', 4000);
   } else if (result === 'signed-out') {
     showLogin('登录已失效，请重新登录；待发送的评分会在登录后发送。');
     return;
@@ -559,7 +588,7 @@ async function sendWaiting() {
     setOffline(false);
   }
   if (answered > 0 && !$('viewScore').hidden) {
-    await loadScreen();
+    await loadScreen(refused);
   } else if (!$('viewScore').hidden && state.screen) {
     render();
   }
@@ -665,7 +694,7 @@ function wire() {
   });
   $('chkUnscored').addEventListener('change', (event) => { state.onlyOpen = event.target.checked; render(); });
   $('btnOutbox').addEventListener('click', () => { showView('viewOutbox'); renderOutbox(); });
-  $('btnSendNow').addEventListener('click', () => { sendWaiting(); });
+  $('btnSendNow').addEventListener('click', () => { sendWaiting({ quiet: false }); });
   $('btnPrevWeek').addEventListener('click', () => { state.weekDate = addDays(state.weekDate, -7); loadWeek(); });
   $('btnNextWeek').addEventListener('click', () => { state.weekDate = addDays(state.weekDate, 7); loadWeek(); });
   for (const tab of document.querySelectorAll('.tab')) {

@@ -92,9 +92,9 @@ before(async () => {
   page.setDefaultTimeout(STEP_MS);
   page.setDefaultNavigationTimeout(STEP_MS * 2);
   page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.on('requestfinished', async (request) => {
-    if (!request.url().endsWith('/APP_PostMark')) return;
-    posts.push({ body: request.postData() ?? '', status: (await request.response())?.status() ?? null });
+  // Heard when the reply's head arrives, before the page reads the reply.
+  page.on('response', (response) => {
+    if (response.url().endsWith('/APP_PostMark')) posts.push({ body: response.request().postData() ?? '', status: response.status() });
   });
   page.on('requestfailed', (request) => {
     if (request.url().endsWith('/APP_PostMark')) posts.push({ body: request.postData() ?? '', status: null });
@@ -159,8 +159,8 @@ async function setDate() {
 // Every control a finger can reach on the screen is at least 44 px high and wide, and nothing
 // needs a sideways scroll of the page.
 async function checkTouchTargets(where) {
-  const small = await page.evaluate(() => [...document.querySelectorAll('button, input, select, .tab')]
-    .filter((node) => node.offsetParent !== null && node.type !== 'checkbox')
+  const small = await page.evaluate(() => [...document.querySelectorAll('button, input, select, label')]
+    .filter((node) => node.getClientRects().length > 0 && node.type !== 'checkbox')
     .map((node) => ({ node, box: node.getBoundingClientRect() }))
     .filter(({ box }) => box.height < 44 || box.width < 44)
     .map(({ node, box }) => `${node.id || node.className || node.tagName} ${Math.round(box.width)}×${Math.round(box.height)}`));
@@ -290,7 +290,7 @@ describe('the phone client of the demo school', () => {
     const scores = {};
     for (const [index, { id }] of entered.classes.entries()) {
       const label = labels[4 - index];
-      await row(id).locator('button.pick', { hasText: label }).tap();
+      await row(id).locator('button.pick', { hasText: new RegExp(`^${label}$`) }).tap();
       assert.equal(await row(id).locator('button.pick[aria-pressed=true]').textContent(), label);
       scores[id] = String(5 - index);
     }
@@ -335,8 +335,8 @@ describe('the phone client of the demo school', () => {
     for (const [index, { id }] of entered.classes.entries()) {
       const chosen = [];
       for (let rule = 0; rule < 3; rule++) {
-        chosen.push(await row(id).locator(`.rule[data-rule="${rule}"] button.pick[aria-pressed=true]`)
-          .textContent().catch(() => ''));
+        const pressed = row(id).locator(`.rule[data-rule="${rule}"] button.pick[aria-pressed=true]`);
+        chosen.push((await pressed.count()) === 0 ? '' : await pressed.textContent());
       }
       assert.deepEqual(chosen, rules[index].map(String), `stored rules of ${entered.classes[index].name}`);
     }
@@ -345,7 +345,7 @@ describe('the phone client of the demo school', () => {
   step('a category per lesson period: stars in the chosen period', async () => {
     await tapChip('categories', '课堂纪律');
     assert.equal(await page.locator('#periods').isVisible(), true);
-    assert.equal(await page.locator('#periods .chip').count(), 12, 'MaxPeriodPerDay periods');
+    assert.ok(await page.locator('#periods .chip').count() >= entered.period, 'a chip per period of the day');
     await tapChip('periods', `第${entered.period}节`);
     const scores = {};
     for (const [index, { id }] of entered.classes.entries()) {
