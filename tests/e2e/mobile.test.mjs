@@ -148,6 +148,15 @@ async function toastText(expected) {
   return page.textContent('#toast');
 }
 
+// Taps 提交评分 and waits for the message of the reply (an earlier message taken away first).
+async function submit(expected) {
+  const before = posts.length;
+  await page.$eval('#toast', (box) => { box.hidden = true; box.textContent = ''; });
+  await page.tap('#btnPost');
+  const text = await toastText(expected);
+  return { text, sent: posts.slice(before) };
+}
+
 const formValue = (body, name) => new URLSearchParams(body).get(name);
 
 async function setDate() {
@@ -256,17 +265,15 @@ describe('the phone client of the demo school', () => {
     await row(second.id).locator('input.score').fill('120');
     await row(second.id).locator('input.score').press('Enter');
     await row(second.id).locator('input.score').blur();
-    const before = posts.length;
-    await page.tap('#btnPost');
-    assert.match(await toastText('不在值域'), /初一2班：分数 120 不在值域 \[0,100\] 内。/);
-    assert.equal(posts.length, before, 'nothing was sent');
+    const refused = await submit('不在值域');
+    assert.match(refused.text, /初一2班：分数 120 不在值域 \[0,100\] 内。/);
+    assert.deepEqual(refused.sent, [], 'nothing was sent');
     await row(second.id).locator('input.score').fill('95');
     await row(second.id).locator('input.score').blur();
     assert.equal(await page.textContent('#btnPost'), '提交评分（2 个班）');
     await checkTouchTargets('points');
     await saveScreenshot(page, 'mobile-score-points');
-    await page.tap('#btnPost');
-    await toastText('评分成功！');
+    await submit('评分成功！');
     const sent = posts.at(-1);
     assert.equal(sent.status, 200);
     assert.equal(formValue(sent.body, 'selCategory'), '1');
@@ -288,15 +295,18 @@ describe('the phone client of the demo school', () => {
     const labels = await row(entered.classes[0].id).locator('button.pick').allTextContents();
     assert.deepEqual(labels, ['不及格', '及格', '中等', '良好', '优秀']);
     const scores = {};
-    for (const [index, { id }] of entered.classes.entries()) {
-      const label = labels[4 - index];
+    for (const { id } of entered.classes) {
+      // A label other than the demo school's stored one (a tap on the chosen label takes it back).
+      const pressed = row(id).locator('button.pick[aria-pressed=true]');
+      const stored = (await pressed.count()) === 0 ? -1 : labels.indexOf(await pressed.textContent());
+      const index = stored === 4 ? 3 : 4;
+      const label = labels[index];
       await row(id).locator('button.pick', { hasText: new RegExp(`^${label}$`) }).tap();
       assert.equal(await row(id).locator('button.pick[aria-pressed=true]').textContent(), label);
-      scores[id] = String(5 - index);
+      scores[id] = String(index + 1);
     }
     await saveScreenshot(page, 'mobile-score-grades');
-    await page.tap('#btnPost');
-    await toastText('评分成功！');
+    await submit('评分成功！');
     for (const [id, score] of Object.entries(scores)) assert.equal(formValue(posts.at(-1).body, `txtClassScore-${id}`), score);
     entered.byCategory['眼保健操'] = scores;
   });
@@ -320,8 +330,7 @@ describe('the phone client of the demo school', () => {
     }
     await checkTouchTargets('detail rules');
     await saveScreenshot(page, 'mobile-score-rules');
-    await page.tap('#btnPost');
-    await toastText('评分成功！');
+    await submit('评分成功！');
     const sent = posts.at(-1).body;
     assert.equal(formValue(sent, 'CategoryDetailed'), '1');
     for (const [index, { id }] of entered.classes.entries()) {
@@ -349,15 +358,17 @@ describe('the phone client of the demo school', () => {
     await tapChip('periods', `第${entered.period}节`);
     const scores = {};
     for (const [index, { id }] of entered.classes.entries()) {
-      const value = String(5 - index);
-      await row(id).locator(`button.star[data-value="${value}"]`).tap();
-      assert.equal(await row(id).locator('button.star.on').count(), 5 - index);
-      scores[id] = value;
+      // Not the demo school's stored value (a tap on the chosen star takes it back).
+      const chosen = row(id).locator('button.star[aria-pressed=true]');
+      const stored = (await chosen.count()) === 0 ? null : await chosen.getAttribute('data-value');
+      const stars = stored === String(5 - index) ? 4 - index : 5 - index;
+      await row(id).locator(`button.star[data-value="${stars}"]`).tap();
+      assert.equal(await row(id).locator('button.star.on').count(), stars);
+      scores[id] = String(stars);
     }
     await checkTouchTargets('stars');
     await saveScreenshot(page, 'mobile-score-period');
-    await page.tap('#btnPost');
-    await toastText('评分成功！');
+    await submit('评分成功！');
     assert.equal(formValue(posts.at(-1).body, 'selPeriod'), String(entered.period));
     entered.byCategory['课堂纪律'] = scores;
     assert.equal(countMarks(7, ` and Period=${entered.period} and ClassID in (${Object.keys(scores).join(',')})`), 4);
@@ -441,8 +452,7 @@ describe('the phone client of the demo school', () => {
     await row(first.id).locator('button.star[data-value="4"]').tap();
     await row(second.id).locator('button.star[data-value="2"]').tap();
     const before = posts.length;
-    await page.tap('#btnPost');
-    await toastText('待发送 1');
+    await submit('待发送 1');
     assert.equal(await page.isVisible('#offline'), true, 'the phone says it cannot reach the server');
     assert.equal(await page.textContent('#outboxCount'), '1');
     assert.match((await classRows()).find((r) => r.id === first.id).pending, /待发送 4/);
