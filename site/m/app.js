@@ -215,29 +215,35 @@ async function loadScreen(keep = null) {
     state.period = 0;
   }
   state.rules = null;
+  state.open = null;
+  state.openByGrade = null;
   state.edits.clear();
-  const [rules] = await Promise.all([
-    screen.Params.SubMark === '1' ? loadRules(state.categoryId, state.period, state.date).catch((error) => {
-      if (error.message === 'signed-out') showLogin('登录已失效，请重新登录。');
-      else toast(`无法读取评分细则：${error.message}`, 'fail');
-      return null;
-    }) : null,
-    loadOpen(ticket),
-  ]);
-  if (ticket !== state.loading) return;
-  state.rules = rules;
   if (keep) {
     for (const [classId, edit] of keep) {
       if (screen.ClassList.some((c) => c.ClassID === classId)) state.edits.set(classId, edit);
     }
   }
+  // The unscored lists add badges and names, nothing to score with: the controls do not wait for them.
+  let shown = false;
+  const open = loadOpen(ticket).then(() => { if (shown && ticket === state.loading) render(); });
+  if (screen.Params.SubMark === '1') {
+    const rules = await loadRules(state.categoryId, state.period, state.date).catch((error) => {
+      if (error.message === 'signed-out') showLogin('登录已失效，请重新登录。');
+      else toast(`无法读取评分细则：${error.message}`, 'fail');
+      return null;
+    });
+    if (ticket !== state.loading) return;
+    state.rules = rules;
+  }
   render();
+  shown = true;
   // The chosen chips in sight, sideways only: the page itself stays where the finger left it.
   for (const box of ['categories', 'periods', 'grades']) {
     const strip = $(box);
     const chosen = strip.querySelector('[aria-pressed=true]');
     if (chosen) strip.scrollLeft = chosen.offsetLeft - (strip.clientWidth - chosen.offsetWidth) / 2;
   }
+  await open;
 }
 
 // The classes nobody has scored yet and who scored the others: one list for the grade (every
@@ -704,6 +710,7 @@ function wire() {
       if (tab.dataset.view === 'viewScore') loadScreen();
     });
   }
+  $('toast').addEventListener('click', () => { $('toast').hidden = true; });
   outbox.onChange(() => updateOutboxChip());
   window.addEventListener('online', () => sendWaiting());
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') sendWaiting(); });
@@ -711,22 +718,32 @@ function wire() {
   scheduleRetry();
 }
 
+// Whether the server still knows this browser's session: true, false, or null without an answer.
+async function signedIn() {
+  try {
+    const reply = await post('App_Version', []);
+    setOffline(false);
+    return splitReply(reply, '105').data?.server?.online === '1';
+  } catch (error) {
+    if (!(error instanceof NoAnswer)) throw error;
+    setOffline(true);
+    return null;
+  }
+}
+
 async function start() {
   wire();
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
   const user = storedUser();
-  let online = null;
-  try {
-    const reply = await post('App_Version', []);
-    online = splitReply(reply, '105').data?.server?.online === '1';
-    setOffline(false);
-  } catch (error) {
-    if (!(error instanceof NoAnswer)) throw error;
-    setOffline(true);
+  if (!user) {
+    showLogin();
+    return;
   }
-  // Without the server the phone still shows what it knows: the last user, and the waiting posts.
-  if (user && online !== false) await enter(user);
-  else showLogin(user && online === false ? '登录已失效，请重新登录。' : '');
+  // The last user's screen loads at once, while the server is asked whether the session still holds;
+  // without the server the phone still shows what it knows: the user, and the waiting posts.
+  const session = signedIn();
+  enter(user);
+  if ((await session) === false) showLogin('登录已失效，请重新登录。');
 }
 
 start();
