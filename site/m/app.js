@@ -699,12 +699,17 @@ function wire() {
     loadScreen();
   });
   $('chkUnscored').addEventListener('change', (event) => { state.onlyOpen = event.target.checked; render(); });
-  $('btnOutbox').addEventListener('click', () => { showView('viewOutbox'); renderOutbox(); });
+  $('btnOutbox').addEventListener('click', () => {
+    if (!confirmDrop()) return;
+    showView('viewOutbox');
+    renderOutbox();
+  });
   $('btnSendNow').addEventListener('click', () => { sendWaiting({ quiet: false }); });
   $('btnPrevWeek').addEventListener('click', () => { state.weekDate = addDays(state.weekDate, -7); loadWeek(); });
   $('btnNextWeek').addEventListener('click', () => { state.weekDate = addDays(state.weekDate, 7); loadWeek(); });
   for (const tab of document.querySelectorAll('.tab')) {
     tab.addEventListener('click', () => {
+      if (tab.dataset.view !== 'viewScore' && !confirmDrop()) return;
       showView(tab.dataset.view);
       if (tab.dataset.view === 'viewWeek') { state.weekDate = state.date; loadWeek(); }
       if (tab.dataset.view === 'viewScore') loadScreen();
