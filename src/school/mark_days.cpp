@@ -44,6 +44,17 @@ long long MarkDayNumber(double julian) {
     return (milliseconds + 43200000) / 86400000;
 }
 
+std::string MarkMomentText(double julian) {
+    // As the engine's datetime(): milliseconds rounded half up, the day as MarkDayNumber gives it and the
+    // whole seconds of the time of day.
+    const long long milliseconds = static_cast<long long>(julian * 86400000.0 + 0.5) + 43200000;
+    const TDate day = TDate::FromSerial(static_cast<long>(milliseconds / 86400000 - 2415019));
+    const long long seconds = (milliseconds % 86400000) / 1000;
+    char time[16];
+    std::snprintf(time, sizeof time, " %02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return day.Iso() + time;
+}
+
 TDate LocalDayOf(const TDate& day) {
     // date("yyyy-MM-dd","localtime") reads the text as midnight UTC and converts it to local time.
     const std::time_t midnightUtc = static_cast<std::time_t>(day.Serial() - 25569) * 86400;

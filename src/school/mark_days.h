@@ -20,6 +20,10 @@ std::string MarkDaysRange(const TDate& first, const TDate& last);
 // The Julian day number of the date the engine's date() gives a stored CreateDate: the engine rounds
 // the Julian day to whole milliseconds, then takes the day that holds that moment.
 long long MarkDayNumber(double julian);
+// The local moment a stored time (MarkDateTime, a Julian day of local time) names, as "yyyy-MM-dd
+// HH:mm:ss": the text the engine's datetime() gives for it.
+std::string MarkMomentText(double julian);
+
 // The Julian day number of a calendar date (the number MarkDayNumber gives the marks of that day).
 inline long long DayNumber(const TDate& day) { return day.Serial() + 2415019; }
 

@@ -1,5 +1,6 @@
-// The JSON replies of the mobile app: the server version, the weekly marks of a grade and the data of
-// a scoring screen. Every value is a JSON string, numbers included.
+// The JSON replies of the mobile app: the server version, the weekly marks of a grade, the data of a
+// scoring screen and the classes not yet scored on a day. Every value is a JSON string, numbers
+// included.
 #include <algorithm>
 #include <vector>
 
@@ -7,7 +8,9 @@
 #include "school/app_scoring.h"
 #include "school/app_week.h"
 #include "school/rights.h"
+#include "school/unscored_classes.h"
 #include "storage/orvanta_db.h"
+#include "web/duty_routes.h"
 #include "web/web_service.h"
 #include "web/week_view_helpers.h"
 
@@ -92,6 +95,30 @@ std::string BuildScoreSchemeJson(const TScoreSchemeList& schemes, int schemeId) 
                      Pair("Step", scheme->Step), Pair("Tag", scheme->Tag)});
 }
 
+// A class caption's line break as the app's other texts carry it.
+std::string CaptionText(const std::string& caption) { return ReplaceAll(caption, "\r\n", "\n"); }
+
+std::string UnscoredItemObject(const TDueItem& item) {
+    std::vector<std::string> grades;
+    for (const TUnscoredGrade& grade : item.Grades) {
+        std::vector<std::string> classes;
+        for (const TUnscoredClass& entry : grade.Classes)
+            classes.push_back(ObjectOf({Pair("ClassID", entry.ClassID), Pair("Name", CaptionText(entry.Name))}));
+        grades.push_back(ObjectOf({Pair("GradeID", grade.GradeID), Pair("Name", grade.Name),
+                                   Pair("Count", static_cast<long long>(grade.Classes.size())),
+                                   ArrayOf("ClassList", classes)}));
+    }
+    return ObjectOf({Pair("CategoryID", item.CategoryID), Pair("Name", item.Name + (item.Visible ? "" : "*")),
+                     Pair("Optional", Flag(item.PerPeriod)), Pair("Period", item.Period), Pair("Count", item.Count),
+                     ArrayOf("GradeList", grades)});
+}
+
+std::string CurrentMarkObject(const TCurrentMark& mark) {
+    return ObjectOf({Pair("CategoryID", mark.CategoryID), Pair("Period", mark.Period), Pair("ClassID", mark.ClassID),
+                     Pair("Score", mark.Score), Pair("MarkerID", mark.MarkerID), Pair("MarkerName", mark.MarkerName),
+                     Pair("MarkDateTime", mark.MarkDateTime)});
+}
+
 }  // namespace
 
 std::string TWebService::BuildAppVersion(bool online) {
@@ -162,6 +189,21 @@ std::string TWebService::BuildAppMark(int userId, const TRequestParams& params) 
                      Pair("Optional", Flag(screen.PerPeriod)), Pair("SubMark", Flag(screen.Detailed))}) +
            "," + itemList + "," + gradeList + "," + BuildScoreSchemeJson(*school.ScoreSchemes, screen.ScoreSchemeID) +
            "," + ArrayOf("ClassList", classItems) + "}";
+}
+
+std::string TWebService::BuildAppUnscored(int userId, const TRequestParams& params) {
+    TSchoolContext school = State_.School();
+    const TUserRights rights = ReadRights(school, userId);
+    if (!rights.SignedIn()) return "4050";
+    const TUnscoredDay day = ReadUnscoredClasses(school, rights, UnscoredFilterOf(params));
+
+    std::vector<std::string> items, marks;
+    for (const TDueItem& item : day.Items) items.push_back(UnscoredItemObject(item));
+    for (const TCurrentMark& mark : day.Marks) marks.push_back(CurrentMarkObject(mark));
+    return "106{\"Params\":" +
+           ObjectOf({Pair("CreateDate", day.Day.Iso()), Pair("SchoolDay", Flag(day.SchoolDay)),
+                     Pair("MaxPeriodPerDay", day.MaxPeriodPerDay), Pair("Total", day.Total)}) +
+           "," + ArrayOf("ItemList", items) + "," + ArrayOf("MarkList", marks) + "}";
 }
 
 }  // namespace orvanta

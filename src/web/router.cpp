@@ -11,6 +11,7 @@
 #include "base/dates.h"
 #include "base/text_helpers.h"
 #include "web/accounts.h"
+#include "web/duty_routes.h"
 #include "web/http_server.h"
 #include "web/request_guard.h"
 #include "web/sign_in.h"
@@ -104,6 +105,10 @@ const std::vector<TRoute>& RouteTable() {
              Raw(host, context, Service(host).BuildAppMark(UserNumber(context), context.Params));
          }},
         {{"app_submark"}, [](auto& host, auto& context) { Raw(host, context, "808"); }},
+        {{"app_getunscored"},
+         [](auto& host, auto& context) {
+             Raw(host, context, Service(host).BuildAppUnscored(UserNumber(context), context.Params));
+         }},
         {{"app_postmark"},
          [](auto& host, auto& context) {
              std::string reply;
@@ -132,6 +137,7 @@ const std::vector<TRoute>& RouteTable() {
         {{"userinfo.htm"}, [](auto& host, auto& context) { ServeUserInfoPage(host, context); }},
         {{"statistics.htm"}, [](auto& host, auto& context) { ServeStatisticsPage(host, context); }},
         {{"export_report"}, [](auto& host, auto& context) { ServeReportDownload(host, context); }},
+        {{"duty.htm"}, [](auto& host, auto& context) { ServeDutyPage(host, context); }},
         {{"about.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).AboutPage()); }},
         {{"login.htm"}, [](auto& host, auto& context) { Page(host, context, Service(host).LoginPage()); }},
         {{"register.htm"},

@@ -16,7 +16,7 @@ namespace orvanta {
 namespace {
 
 // The pages a sign-in may send the browser back to.
-const char* const kReturnPages[] = {"ClassMark.htm", "UserInfo.htm", "Statistics.htm"};
+const char* const kReturnPages[] = {"ClassMark.htm", "UserInfo.htm", "Statistics.htm", "Duty.htm"};
 
 std::string ReturnCookie(const std::string& value, bool expire) {
     return std::string(kReturnCookieName) + "=" + value + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +

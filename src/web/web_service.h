@@ -62,6 +62,9 @@ public:
     std::string BuildAppVersion(bool online);
     std::string BuildAppHome(int userId, const TRequestParams& params);
     std::string BuildAppMark(int userId, const TRequestParams& params);
+    // The classes not yet scored on a day, and the current marks with who entered them: "106" + JSON
+    // for a signed-in user, "4050" for a guest (or a user deleted since signing in).
+    std::string BuildAppUnscored(int userId, const TRequestParams& params);
 
     TServiceState& State() { return State_; }
 

@@ -97,6 +97,7 @@ void TWebService::BuildNavBars() {
     auto in = std::make_shared<const std::string>(
         "<a href=\"/\"><img src=\"Home.gif\" Border=\"0\"></a><a href=\"ClassMark.htm\"><img src=\"ClassMark.gif\" "
         "Border=\"0\"></a><a href=\"Statistics.htm\"><img src=\"Statistics.gif\" Border=\"0\" alt=\"评分统计\"></a>"
+        "<a href=\"Duty.htm\"><img src=\"Duty.gif\" Border=\"0\" alt=\"未评分一览\"></a>"
         "<a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a><a "
         "href=\"UserInfo.htm\"><img src=\"UserInfo.gif\" Border=\"0\"></a><a href=\"Logout\"><img "
         "src=\"Logout.gif\" Border=\"0\"></a>");

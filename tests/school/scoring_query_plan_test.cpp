@@ -1,5 +1,5 @@
-// The scoring form, the app's screen and a submission read the marks of a day through the Mark
-// indexes, once per request: checked on the query plans of the statements they actually run.
+// The scoring form, the app's screen, a submission and the duty round read the marks of a day through
+// the Mark indexes, once per request: checked on the query plans of the statements they actually run.
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -10,6 +10,7 @@
 #include "school/app_scoring.h"
 #include "school/mark_submission.h"
 #include "school/scoring_form.h"
+#include "school/unscored_classes.h"
 #include "school_fixture.h"
 
 namespace orvanta {
@@ -148,6 +149,31 @@ TEST_F(ScoringQueryPlanTest, SubmissionReadsTheDayOnceAndWritesByKey) {
         std::string plan;
         for (const std::string& line : PlanOf(statement)) plan += line;
         EXPECT_NE(plan.find("USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+    }
+}
+
+TEST_F(ScoringQueryPlanTest, UnscoredListReadsTheDayOnceWithItsMarkers) {
+    School.AddAnnual("2023-2024学年", "2023-09-01", "2024-01-20", "2024-02-19", "2024-07-10");
+    const int admin = School.AddUser("admin", "管理员", 2);
+    TSchoolContext school = Context();
+    const TUserRights rights = ReadRights(school, admin);
+    // Every category of the day, then one: the CreateDate index alone, or the category's with it.
+    for (const auto& [category, index] :
+         {std::pair{0, std::string(R"(IX_Mark_CreateDate \(CreateDate>\? AND CreateDate<\?\))")},
+          std::pair{kExercise,
+                    std::string(R"(IX_Mark_CategoryID_CreateDate \(CategoryID=\? AND CreateDate>\? AND CreateDate<\?\))")}}) {
+        SCOPED_TRACE(category);
+        const TStatementLog log(School.Main().Connection());
+        const TUnscoredDay day = ReadUnscoredClasses(school, rights, {TDate(2024, 3, 5), category, 0, 0});
+        ASSERT_TRUE(day.SchoolDay);
+        EXPECT_EQ(day.Marks.size(), 2u);
+        ASSERT_EQ(log.MarkReads().size(), 1u);
+        EXPECT_EQ(log.ClassReads().size(), 0u) << "the classes come from the in-memory list";
+        std::string plan;
+        for (const std::string& line : PlanOf(log.MarkReads()[0])) plan += line + "\n";
+        EXPECT_FALSE(std::regex_search(plan, std::regex(R"(SCAN (TABLE )?(Mark|User)\b)"))) << plan;
+        EXPECT_TRUE(std::regex_search(plan, std::regex(R"(SEARCH (TABLE )?Mark USING INDEX )" + index))) << plan;
+        EXPECT_TRUE(std::regex_search(plan, std::regex(R"(SEARCH (TABLE )?User USING INTEGER PRIMARY KEY)"))) << plan;
     }
 }
 

@@ -44,6 +44,7 @@ TEST_F(TWebServiceSiteTest, NavigationBarsFollowAllowRegister) {
     EXPECT_EQ(*before, home + mark + login + about);
     EXPECT_EQ(*Service->NavSignedIn(),
               home + mark + "<a href=\"Statistics.htm\"><img src=\"Statistics.gif\" Border=\"0\" alt=\"评分统计\"></a>" +
+                  "<a href=\"Duty.htm\"><img src=\"Duty.gif\" Border=\"0\" alt=\"未评分一览\"></a>" +
                   "<a href=\"About.htm\"><img src=\"About-Share.gif\" Border=\"0\"></a>" +
                   "<a href=\"UserInfo.htm\"><img src=\"UserInfo.gif\" Border=\"0\"></a>" +
                   "<a href=\"Logout\"><img src=\"Logout.gif\" Border=\"0\"></a>");
