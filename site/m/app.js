@@ -189,6 +189,9 @@ function confirmDrop() {
 // (those of a submission the server refused), for the classes the screen still lists.
 async function loadScreen(keep = null) {
   const ticket = ++state.loading;
+  // Nothing renders the last screen (another user's, another day's) while the new one loads.
+  state.screen = null;
+  $('btnPost').disabled = true;
   $('classes').replaceChildren(el('p', { class: 'empty', text: '正在加载…' }));
   let screen;
   try {
@@ -203,8 +206,8 @@ async function loadScreen(keep = null) {
   }
   if (ticket !== state.loading) return;
   // The server settles what was asked for: the first category or grade when none was, period 0 for a
-  // category scored per day and period 1 for one scored per period when none was chosen.
-  state.screen = screen;
+  // category scored per day and period 1 for one scored per period when none was chosen. The screen
+  // itself is shown only once all it needs (the rules of a category scored by them) is there.
   const itemIds = screen.ItemList.map((item) => Number(item.CategoryID));
   if (!itemIds.includes(state.categoryId)) state.categoryId = itemIds[0] ?? 0;
   const gradeIds = screen.GradeList.map((grade) => Number(grade.GradeID));
@@ -235,6 +238,7 @@ async function loadScreen(keep = null) {
     if (ticket !== state.loading) return;
     state.rules = rules;
   }
+  state.screen = screen;
   render();
   shown = true;
   // The chosen chips in sight, sideways only: the page itself stays where the finger left it.
@@ -544,7 +548,7 @@ function submission() {
 }
 
 async function submit() {
-  if (!state.user || state.edits.size === 0) return;
+  if (!state.user || !state.screen || state.edits.size === 0) return;
   const made = submission();
   if (made.problem) { toast(made.problem, 'fail', 4000); return; }
   try {

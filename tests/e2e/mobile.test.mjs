@@ -504,6 +504,59 @@ describe('the phone client of the demo school', () => {
     // Let the server settle with the phone idle before the next step.
     await page.locator('#classes .row').first().waitFor();
   });
+
+  step('the classes still to score: badges, the filter and who scored when', async () => {
+    await tapChip('categories', '晚自习');
+    const badgeOf = (box, attribute, id) => page.locator(`#${box} .chip[data-${attribute}="${id}"] .badge`);
+    await badgeOf('categories', 'category-id', 6).waitFor();
+    const ids = entered.classes.map((c) => c.id);
+    // Nobody scores 晚自习 in the demo school; 课间操 has a mark for every class every school day, and
+    // 班会 the two classes of the post that waited for the server.
+    assert.equal(await badgeOf('categories', 'category-id', 6).textContent(), String(ids.length));
+    assert.equal(await badgeOf('categories', 'category-id', 1).textContent(), '0');
+    assert.equal(await badgeOf('categories', 'category-id', 5).textContent(), String(ids.length - 2));
+    const gradeBadges = await page.$$eval('#grades .chip', (chips) => chips.map((c) => [c.firstChild.textContent,
+      c.querySelector('.badge')?.textContent]));
+    assert.deepEqual(gradeBadges, [['初一', '4'], ['初二', '4'], ['初三', '3'], ['高一', '3'], ['高二', '3'], ['高三', '2']]);
+    assert.ok((await classRows()).every((r) => r.open && r.who === ''), 'every class of 初一 is open');
+
+    await page.tap('label.toggle');
+    assert.equal(await page.isChecked('#chkUnscored'), true);
+    await row(ids[0]).locator('button.star[data-value="5"]').tap();
+    await submit('评分成功！');
+    await page.waitForFunction((n) => document.querySelectorAll('#classes .row').length === n, ids.length - 1);
+    assert.deepEqual((await classRows()).map((r) => r.id), ids.slice(1), 'the scored class left the list');
+    assert.equal(await badgeOf('categories', 'category-id', 6).textContent(), String(ids.length - 1));
+    assert.equal(await badgeOf('grades', 'grade-id', (await chipOf('grades', '初一').getAttribute('data-grade-id')))
+      .textContent(), String(ids.length - 1));
+    await checkTouchTargets('unscored');
+    await saveScreenshot(page, 'mobile-unscored');
+
+    await page.tap('label.toggle');
+    await page.waitForFunction((n) => document.querySelectorAll('#classes .row').length === n, ids.length);
+    const scored = (await classRows()).find((r) => r.id === ids[0]);
+    assert.equal(scored.open, false);
+    assert.match(scored.who, /^系统管理员 \d{2}:\d{2}$/, 'who scored, and at what time of the day');
+    // Classes scored by someone else show that scorer too: the demo school's marks are the administrator's.
+    await tapChip('categories', '课间操');
+    await page.waitForFunction(() => [...document.querySelectorAll('#classes .row .who')].length === 4);
+    await saveScreenshot(page, 'mobile-who-scored');
+  });
+
+  step('a teacher is offered only their own categories and classes', async () => {
+    await page.tap('#btnLogout');
+    await page.locator('#viewLogin').waitFor();
+    assert.equal(await page.textContent('#loginMessage'), '已退出登录。');
+    await page.fill('#txtUsername', accounts.zhanglaoshi.username);
+    await page.fill('#txtPassword', accounts.zhanglaoshi.password);
+    await page.tap('#btnLogin');
+    await page.locator('#classes .row').first().waitFor();
+    assert.equal(await page.textContent('#userName'), '张老师');
+    const categories = await page.$$eval('#categories .chip', (chips) => chips.map((c) => c.firstChild.textContent));
+    assert.deepEqual(categories, ['班会', '课堂纪律']);
+    const names = (await classRows()).map((r) => r.name);
+    assert.ok(names.length > 0 && names.length < entered.classes.length, `only the classes they head: ${names}`);
+  });
 });
 
 async function tapWeekChip(box, text) {
