@@ -1,6 +1,6 @@
 #!/bin/bash
-# Draws every picture of the default web site (site/Template/Default and
-# site/Public/Images/Other) with ImageMagick. The pictures are committed, so the
+# Draws every picture of the default web site (site/Template/Default,
+# site/Public/Images/Other and the phone client's icons in site/m) with ImageMagick. The pictures are committed, so the
 # build never runs this; run it again after changing a colour or a label.
 #
 #   scripts/make_site_images.sh [SITE_DIR]     (default: <repo>/site)
@@ -328,5 +328,13 @@ ico() {
 ico "$pub/Logo.ico" "$LOGO_MVG"
 ico "$pub/User.ico" "fill ${BLUE} circle 48,48 48,2 fill white circle 48,36 48,18
      path 'M 18,80 C 18,62 32,54 48,54 C 64,54 78,62 78,80 C 70,88 60,92 48,92 C 36,92 26,88 18,80 Z'"
+
+# --- the phone client's home-screen icons ------------------------------------
+# Full-bleed square, the glyph inside the central 80 % a launcher's mask keeps.
+mkdir -p "$site/m"
+for size in 192 512; do
+    convert -size "${size}x${size}" xc:'#1f6fb2' -fill white -font "$BOLD" -pointsize $((size * 48 / 100)) \
+        -gravity center -annotate +0+0 '评' "${PNG[@]}" "PNG8:$site/m/icon-$size.png"
+done
 
 echo "site pictures written to $site"

@@ -60,21 +60,38 @@ std::filesystem::path FindManual(const std::filesystem::path& appFolder) {
     return {};
 }
 
+namespace {
+
+// Copies the folder source to target, which does not exist yet. The copy is made beside the target
+// and renamed, so an interrupted copy never looks like an operator's folder; it is on the disk before
+// the rename, so a power cut cannot leave a folder of empty files that is never copied again. The copy
+// takes the source's modes, which are meant for an installation, not for one user's data folder.
+void CopyFolderDurably(const fs::path& source, const fs::path& target) {
+    const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".partial");
+    std::error_code ec;
+    fs::remove_all(partial, ec);
+    fs::copy(source, partial, fs::copy_options::recursive);
+    RestrictTreeToOwner(partial);
+    SyncTree(partial);
+    RenameDurably(partial, target);
+}
+
+}  // namespace
+
 void InstallDefaultSite(const fs::path& appFolder, const fs::path& siteSource) {
     const fs::path web = appFolder / "Web";
     std::error_code ec;
     if (!fs::exists(web, ec) && fs::is_directory(siteSource, ec)) {
-        // Copy beside the target and rename, so an interrupted copy never looks like an operator's site;
-        // the copy is on the disk before the rename, so a power cut cannot leave a Web/ of empty files
-        // that is never copied again. The copy takes the source's modes, which are meant for an
-        // installation, not for one user's data folder.
-        const fs::path partial = appFolder / ".Web.partial";
-        fs::remove_all(partial, ec);
         CreatePrivateFolders(appFolder);
-        fs::copy(siteSource, partial, fs::copy_options::recursive);
-        RestrictTreeToOwner(partial);
-        SyncTree(partial);
-        RenameDurably(partial, web);
+        CopyFolderDurably(siteSource, web);
+    } else if (fs::is_directory(web, ec) && fs::is_directory(siteSource, ec)) {
+        // A site copied by an older version lacks the folders a newer one ships (the phone client's
+        // m/ among them): those come whole. Nothing inside a folder the site has is added or replaced.
+        for (const fs::directory_entry& entry : fs::directory_iterator(siteSource)) {
+            const fs::path target = web / entry.path().filename();
+            if (entry.is_directory() && !fs::exists(fs::symlink_status(target, ec)))
+                CopyFolderDurably(entry.path(), target);
+        }
     }
     CreatePrivateFolders(web / "Template" / "Default");
     CreatePrivateFolders(web / "Attachment" / "Class");

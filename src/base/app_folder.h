@@ -22,9 +22,10 @@ std::filesystem::path ShippedManualFile();
 // empty when neither exists.
 std::filesystem::path FindManual(const std::filesystem::path& appFolder);
 
-// Copies the default site to appFolder/Web when that folder does not exist yet (an operator's own
-// site is never touched), readable by the program's user only, then makes sure Web/Template/Default/
-// and Web/Attachment/Class/ exist. Raises filesystem_error when the folders cannot be made.
+// Copies the default site to appFolder/Web when that folder does not exist yet, readable by the
+// program's user only; to an existing Web/ it adds only the top-level folders of the default site that
+// Web/ lacks (an operator's own files are never touched). Then makes sure Web/Template/Default/ and
+// Web/Attachment/Class/ exist. Raises filesystem_error when the folders cannot be made.
 void InstallDefaultSite(const std::filesystem::path& appFolder,
                         const std::filesystem::path& siteSource = DefaultSiteFolder());
 

@@ -197,6 +197,11 @@ const std::vector<TRoute>& RouteTable() {
              SignOut(host, context);
              Redirect(context, "Default.htm");
          }},
+        // The phone client lives in the site's m/ folder. Its address is the folder itself (the start
+        // address of the installed app), so the folder serves its index.html; no other folder of the
+        // site has a default document.
+        {{"m"}, [](auto&, auto& context) { Redirect(context, "/m/"); }},
+        {{"m/"}, [](auto& host, auto& context) { ServeStaticOrNotFound(host, context, "m/index.html"); }},
     };
     return routes;
 }
@@ -232,6 +237,8 @@ std::string ContentTypeForFile(const std::filesystem::path& file) {
         {".txt", "text/plain"},
         {".xml", "text/xml"},
         {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
+        {".mjs", "text/javascript"},
         {".pdf", "application/pdf"},
         {".doc", "application/msword"},
         {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},

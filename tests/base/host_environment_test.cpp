@@ -92,6 +92,39 @@ TEST(AppFolder, InstallsDefaultSiteOnceAndNeverOverwrites) {
     EXPECT_TRUE(fs::is_directory(app / "Web" / "Attachment" / "Class"));
 }
 
+TEST(AppFolder, FoldersANewerSiteShipsAreAddedToAnOlderCopy) {
+    TTempDir dir;
+    const fs::path source = dir / "site";
+    WriteFile(source / "style.css", "body{}");
+    WriteFile(source / "images" / "logo.txt", "logo");
+    const fs::path app = dir / "app";
+    InstallDefaultSite(app, source);
+
+    // The program now ships a folder more, and a file more in a folder the copy has.
+    WriteFile(source / "m" / "index.html", "phone");
+    WriteFile(source / "m" / "icons" / "a.png", "png");
+    WriteFile(source / "images" / "new.txt", "new");
+    WriteFile(source / "added.css", "added");
+    WriteFile(app / "Web" / "style.css", "mine");
+    InstallDefaultSite(app, source);
+    EXPECT_EQ(ReadFile(app / "Web" / "m" / "index.html"), "phone");
+    EXPECT_EQ(ReadFile(app / "Web" / "m" / "icons" / "a.png"), "png");
+    EXPECT_FALSE(fs::exists(app / "Web" / ".m.partial"));
+    EXPECT_EQ(fs::status(app / "Web" / "m").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(app / "Web" / "m" / "index.html").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(app / "Web" / "style.css"), "mine");
+    EXPECT_FALSE(fs::exists(app / "Web" / "images" / "new.txt")) << "nothing is added inside a folder the site has";
+    EXPECT_FALSE(fs::exists(app / "Web" / "added.css")) << "only whole folders are added";
+
+    // An operator's own m/ stays as it is.
+    WriteFile(app / "Web" / "m" / "index.html", "my phone page");
+    fs::remove(app / "Web" / "m" / "icons" / "a.png");
+    InstallDefaultSite(app, source);
+    EXPECT_EQ(ReadFile(app / "Web" / "m" / "index.html"), "my phone page");
+    EXPECT_FALSE(fs::exists(app / "Web" / "m" / "icons" / "a.png"));
+}
+
 TEST(AppFolder, MissingSourceStillMakesTheRequiredFolders) {
     TTempDir dir;
     InstallDefaultSite(dir.Path(), dir / "no-such-site");

@@ -164,6 +164,11 @@ TEST(Routing, ContentTypesByExtension) {
     EXPECT_EQ(ContentTypeForFile("x.jpeg"), "image/jpeg");
     EXPECT_EQ(ContentTypeForFile("Template/Default/inc"), "application/javascript;charset=GB2312");
     EXPECT_EQ(ContentTypeForFile("notes"), "application/octet-stream");
+    EXPECT_EQ(ContentTypeForFile("m/app.js"), "application/javascript");
+    EXPECT_EQ(ContentTypeForFile("m/lib.mjs"), "text/javascript");
+    EXPECT_EQ(ContentTypeForFile("m/manifest.webmanifest"), "application/manifest+json");
+    EXPECT_EQ(ContentTypeForFile("m/data.json"), "application/json");
+    EXPECT_EQ(ContentTypeForFile("m/icon-512.png"), "image/png");
 }
 
 }  // namespace

@@ -169,6 +169,45 @@ TEST_F(TRouterTest, StaticFilesPreferTheTemplateFolderAndMatchWithoutCase) {
     EXPECT_FALSE(script.Bytes.empty());
 }
 
+// The phone client's folder is its address: /m/ opens its index.html, /m goes there; the folder's
+// files go out with the types a browser wants for a page, its scripts, its manifest and its icons.
+TEST_F(TRouterTest, ThePhoneClientFolderServesItsIndexAndTypedFiles) {
+    auto folder = State().AppFolder / "Web" / "m";
+    WriteFile(folder / "index.html", "<!doctype html><title>phone</title>");
+    WriteFile(folder / "app.js", "export {};");
+    WriteFile(folder / "app.css", "body{}");
+    WriteFile(folder / "manifest.webmanifest", "{}");
+    WriteFile(folder / "icon-192.png", "png");
+    struct TCase {
+        std::string Target, Bytes, Type;
+    } cases[] = {
+        {"/m/", "<!doctype html><title>phone</title>", "text/html"},
+        {"/M/", "<!doctype html><title>phone</title>", "text/html"},
+        {"/m/index.html", "<!doctype html><title>phone</title>", "text/html"},
+        {"/m/app.js", "export {};", "application/javascript"},
+        {"/m/app.css", "body{}", "text/css"},
+        {"/m/manifest.webmanifest", "{}", "application/manifest+json"},
+        {"/m/icon-192.png", "png", "image/png"},
+    };
+    for (const auto& c : cases) {
+        THttpReply reply = Get(c.Target);
+        EXPECT_EQ(reply.Status, 200) << c.Target;
+        EXPECT_EQ(reply.Bytes, c.Bytes) << c.Target;
+        EXPECT_EQ(reply.Header("content-type"), c.Type) << c.Target;
+        EXPECT_EQ(reply.Header("x-content-type-options"), "nosniff") << c.Target;
+    }
+    for (const std::string target : {"/m", "/M"}) {
+        THttpReply reply = Get(target);
+        EXPECT_EQ(reply.Status, 302) << target;
+        EXPECT_EQ(reply.Header("location"), "/m/") << target;
+    }
+    // Only this folder has a default document; without its index.html it is not found either.
+    WriteFile(State().AppFolder / "Web" / "Public" / "index.html", "public");
+    EXPECT_EQ(Get("/Public/").Text(), NotFoundPage("/Public/"));
+    std::filesystem::remove(folder / "index.html");
+    EXPECT_EQ(Get("/m/").Text(), NotFoundPage("/m/"));
+}
+
 TEST_F(TRouterTest, NothingOutsideTheWebFolderIsServed) {
     WriteFile(State().AppFolder / "Config.ini", "[Global]\nSECRET=1\n");
     auto web = State().AppFolder / "Web";

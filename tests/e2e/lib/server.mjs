@@ -9,7 +9,7 @@ import path from 'node:path';
 import { buildProgram } from './build.mjs';
 
 // A port nobody listens on right now (the kernel's pick for port 0).
-async function freePort() {
+export async function freePort() {
   const probe = createServer();
   await new Promise((resolve, reject) => {
     probe.once('error', reject);
@@ -31,11 +31,13 @@ function parseAccounts(text) {
 }
 
 // Starts the server and resolves once it has printed its site address (within timeoutMs).
-// Returns { url, port, home, accounts, output(), stop() }.
-export async function startOrvantaServer({ timeoutMs = 20_000 } = {}) {
+// Returns { url, port, home, accounts, output(), stop() }. Given a home (and a port), the server runs
+// on that program folder, which the caller then owns: stop() leaves it in place, so that a test can
+// start the same school again on the same address.
+export async function startOrvantaServer({ timeoutMs = 20_000, home: givenHome, port: givenPort } = {}) {
   const program = buildProgram('orvanta-server');
-  const home = mkdtempSync(path.join(os.tmpdir(), 'orvanta-e2e-site-'));
-  const port = await freePort();
+  const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'orvanta-e2e-site-'));
+  const port = givenPort ?? await freePort();
   const child = spawn(program, ['--home', home, '--port', String(port), '--sample-school'], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -47,7 +49,7 @@ export async function startOrvantaServer({ timeoutMs = 20_000 } = {}) {
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 
-  const cleanup = () => rmSync(home, { recursive: true, force: true });
+  const cleanup = () => { if (!givenHome) rmSync(home, { recursive: true, force: true }); };
   try {
     await new Promise((resolve, reject) => {
       const timer = setTimeout(
