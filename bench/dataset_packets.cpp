@@ -26,7 +26,7 @@
 #include "storage/orvanta_db.h"
 #include "storage/query_dataset.h"
 
-#include "bench_timing.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -49,23 +49,13 @@ void FillMarks(TDBOrvanta& database, long long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long marks = 1000000;
-    int runs = 5;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--marks" && i + 1 < argc) {
-            marks = std::atoll(argv[++i]);
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::cerr << "usage: orvanta-bench-dataset [--marks N] [--runs R]\n";
-            return 64;
-        }
-    }
-    if (marks < 1000) marks = 1000;
+    const auto options = bench::ParseMarksAndRuns(argc, argv, "orvanta-bench-dataset", {1000000, 5});
+    if (!options) return 64;
+    const long long marks = options->Marks;
+    const int runs = options->Runs;
 
-    const auto folder = std::filesystem::temp_directory_path() / ("orvanta-bench-dataset-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const bench::TScratchFolder scratch("dataset");
+    const std::filesystem::path& folder = scratch.Path();
     int status = 0;
     try {
         TDBOrvanta database((folder / "Orvanta.db").string(), "", nullptr);
@@ -162,7 +152,5 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error.what() << std::endl;
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

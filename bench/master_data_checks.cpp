@@ -28,7 +28,7 @@
 #include "school/score_standard_checks.h"
 #include "school/user_checks.h"
 
-#include "bench_timing.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -67,24 +67,13 @@ TEditedRow RowOf(std::initializer_list<std::pair<const char*, TQueryValue>> fiel
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long marks = 1000000;
-    int runs = 5;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--marks" && i + 1 < argc) {
-            marks = std::atoll(argv[++i]);
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::cerr << "usage: orvanta-bench-checks [--marks N] [--runs R]\n";
-            return 64;
-        }
-    }
-    if (marks < 1000) marks = 1000;
+    const auto options = bench::ParseMarksAndRuns(argc, argv, "orvanta-bench-checks", {1000000, 5});
+    if (!options) return 64;
+    const long long marks = options->Marks;
+    const int runs = options->Runs;
 
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("orvanta-bench-checks-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const bench::TScratchFolder scratch("checks");
+    const std::filesystem::path& folder = scratch.Path();
     int status = 0;
     try {
         TDBOrvanta database((folder / "Orvanta.db").string(), "", nullptr);
@@ -169,7 +158,5 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error.what() << std::endl;
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

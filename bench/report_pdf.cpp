@@ -19,7 +19,7 @@
 #include <string>
 
 #include "admin/printed_documents.h"
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "export/document_content.h"
 #include "report_school.h"
 #include "school/rights.h"
@@ -44,27 +44,16 @@ int PageCount(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long marks = 200000;
-    int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--marks" && i + 1 < argc) {
-            marks = std::atoll(argv[++i]);
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::cerr << "usage: orvanta-bench-report-pdf [--marks N] [--runs R]\n";
-            return 64;
-        }
-    }
-    if (marks < 1000) marks = 1000;
+    const auto options = bench::ParseMarksAndRuns(argc, argv, "orvanta-bench-report-pdf", {200000, 3});
+    if (!options) return 64;
+    const long long marks = options->Marks;
+    const int runs = options->Runs;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
 
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("orvanta-bench-report-pdf-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const bench::TScratchFolder scratch("report-pdf");
+    const std::filesystem::path& folder = scratch.Path();
     int status = 0;
     try {
         TDBOrvanta database((folder / "Orvanta.db").string(), "", nullptr);
@@ -101,7 +90,5 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error.what() << std::endl;
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

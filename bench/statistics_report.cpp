@@ -26,7 +26,7 @@
 #include "export/report_export.h"
 #include "school/weekly_report.h"
 
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "report_school.h"
 
 namespace {
@@ -38,24 +38,13 @@ using bench::TClock;
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long marks = 1000000;
-    int runs = 5;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--marks" && i + 1 < argc) {
-            marks = std::atoll(argv[++i]);
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::cerr << "usage: orvanta-bench-report [--marks N] [--runs R]\n";
-            return 64;
-        }
-    }
-    if (marks < 1000) marks = 1000;
+    const auto options = bench::ParseMarksAndRuns(argc, argv, "orvanta-bench-report", {1000000, 5});
+    if (!options) return 64;
+    const long long marks = options->Marks;
+    const int runs = options->Runs;
 
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("orvanta-bench-report-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const bench::TScratchFolder scratch("report");
+    const std::filesystem::path& folder = scratch.Path();
     int status = 0;
     try {
         TDBOrvanta database((folder / "Orvanta.db").string(), "", nullptr);
@@ -121,7 +110,5 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error.what() << std::endl;
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

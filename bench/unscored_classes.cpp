@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "school/scoring_form.h"
 
 namespace {
@@ -46,24 +46,13 @@ bool MakeSchool(const std::filesystem::path& database, long long marks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long marks = 1000000;
-    int runs = 20;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--marks" && i + 1 < argc) {
-            marks = std::atoll(argv[++i]);
-        } else if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::cerr << "usage: orvanta-bench-unscored [--marks N] [--runs R]\n";
-            return 64;
-        }
-    }
-    if (marks < 1000) marks = 1000;
+    const auto options = bench::ParseMarksAndRuns(argc, argv, "orvanta-bench-unscored", {1000000, 20});
+    if (!options) return 64;
+    const long long marks = options->Marks;
+    const int runs = options->Runs;
 
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("orvanta-bench-unscored-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const bench::TScratchFolder scratch("unscored");
+    const std::filesystem::path& folder = scratch.Path();
     const std::filesystem::path file = folder / "Orvanta.db";
     int status = 0;
     try {
@@ -134,7 +123,5 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error.what() << std::endl;
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

@@ -20,7 +20,7 @@
 #include "base/password_hash.h"
 #include "school/rights_choices.h"
 
-#include "bench_timing.h"
+#include "bench_support.h"
 
 namespace {
 

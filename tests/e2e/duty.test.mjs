@@ -6,6 +6,7 @@ import { describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { saveScreenshot } from './lib/browser.mjs';
 import { reloadDivs, siteFlow } from './lib/site_flow.mjs';
+import { addDays, weekdayOnOrBefore } from './lib/dates.mjs';
 
 let server;
 let page;
@@ -18,16 +19,6 @@ const round = {
 };
 
 const step = siteFlow('duty', (opened) => ({ server, page } = opened));
-
-function isoWeekday(isoDate) {
-  const [y, m, d] = isoDate.split('-').map(Number);
-  return new Date(Date.UTC(y, m - 1, d)).getUTCDay() || 7;
-}
-
-function addDays(isoDate, days) {
-  const [y, m, d] = isoDate.split('-').map(Number);
-  return new Date(Date.UTC(y, m - 1, d + days)).toISOString().slice(0, 10);
-}
 
 const selectedText = (selector) =>
   page.$eval(selector, (select) => select.options[select.selectedIndex]?.textContent ?? '');
@@ -63,7 +54,7 @@ describe('the duty page of the demo school', () => {
     assert.equal(await selectedText('#selDutyGrade'), '全部年级');
     const today = await page.inputValue('#txtDutyDate');
     assert.match(today, /^\d{4}-\d{2}-\d{2}$/);
-    round.date = isoWeekday(today) > 5 ? addDays(today, 5 - isoWeekday(today)) : today;
+    round.date = weekdayOnOrBefore(today);
   });
 
   step('the navigation bar leads to the page, which lists every class of 班会', async () => {

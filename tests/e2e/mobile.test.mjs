@@ -14,6 +14,7 @@ import { launchBrowser, saveScreenshot } from './lib/browser.mjs';
 import { buildProgram } from './lib/build.mjs';
 import { freePort, startOrvantaServer } from './lib/server.mjs';
 import { reloadDivs } from './lib/site_flow.mjs';
+import { isoToday, weekdayOnOrBefore } from './lib/dates.mjs';
 
 const PHONE = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 const STEP_MS = 8_000;
@@ -34,22 +35,6 @@ const entered = {
   classes: [], // [{ id, name }] of 初一
   period: 3, // the lesson period scored in 课堂纪律
 };
-
-function isoToday() {
-  const now = new Date();
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-}
-
-function isoWeekday(isoDate) {
-  const [y, m, d] = isoDate.split('-').map(Number);
-  return new Date(Date.UTC(y, m - 1, d)).getUTCDay() || 7;
-}
-
-function addDays(isoDate, days) {
-  const [y, m, d] = isoDate.split('-').map(Number);
-  return new Date(Date.UTC(y, m - 1, d + days)).toISOString().slice(0, 10);
-}
 
 // A number the database file itself answers (through the program's own SQLite layer).
 function queryNumber(query) {
@@ -102,7 +87,7 @@ before(async () => {
   // Nothing of the client may leave 127.0.0.1.
   await context.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
   const today = isoToday();
-  entered.date = isoWeekday(today) > 5 ? addDays(today, 5 - isoWeekday(today)) : today;
+  entered.date = weekdayOnOrBefore(today);
 });
 
 after(async () => {

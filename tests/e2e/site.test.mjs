@@ -8,6 +8,7 @@ import { describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { saveScreenshot } from './lib/browser.mjs';
 import { reloadDivs as reloadDivsOf, siteFlow } from './lib/site_flow.mjs';
+import { isoWeekday, addDays, weekdayOnOrBefore } from './lib/dates.mjs';
 
 let server;
 let page;
@@ -54,18 +55,6 @@ const reloadDivs = (ids, action) => reloadDivsOf(page, ids, action);
 
 // The home page reloads its weekly table, then its report.
 const reloadHome = (action) => reloadDivs(['divContent', 'divReport'], action);
-
-// ISO weekday of a "yyyy-MM-dd" date: Monday 1 ... Sunday 7.
-function isoWeekday(isoDate) {
-  const [y, m, d] = isoDate.split('-').map(Number);
-  return new Date(Date.UTC(y, m - 1, d)).getUTCDay() || 7;
-}
-
-function addDays(isoDate, days) {
-  const [y, m, d] = isoDate.split('-').map(Number);
-  const date = new Date(Date.UTC(y, m - 1, d + days));
-  return date.toISOString().slice(0, 10);
-}
 
 // ---- the class mark page --------------------------------------------------------------------
 
@@ -126,7 +115,7 @@ describe('the site of the demo school', () => {
     }
     entered.today = await page.inputValue('#txtCreateDate');
     assert.match(entered.today, /^\d{4}-\d{2}-\d{2}$/);
-    entered.date = isoWeekday(entered.today) > 5 ? addDays(entered.today, 5 - isoWeekday(entered.today)) : entered.today;
+    entered.date = weekdayOnOrBefore(entered.today);
     assert.equal(await selectedText('#selGrade'), '初一');
     assert.equal(await selectedText('#selCategory'), '课间操');
     assert.match(await selectedText('#selSchoolWeek'), /^第\d+周 \d{4}-\d{2}-\d{2}$/);
