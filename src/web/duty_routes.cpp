@@ -7,9 +7,9 @@
 #include "base/dates.h"
 #include "base/text_helpers.h"
 #include "school/rights.h"
-#include "web/duty_page_source.h"
 #include "web/fragment_markup.h"
 #include "web/http_server.h"
+#include "web/program_page.h"
 #include "web/sign_in.h"
 #include "web/week_view_helpers.h"
 
@@ -215,10 +215,7 @@ void ServeDutyPage(THttpSeverBase& host, TRequestContext& context) {
             "填写；下面是今天的情况。</font></div>";
     body += SummaryHtml(day) + OverviewTable(day) + ItemsHtml(day) + "</td></tr></table>";
 
-    std::string page(embedded::duty_page_html);
-    ReplaceAllInPlace(page, "#标题#", HtmlEscape(host.State().Layout.UnitName) + " - 未评分一览");
-    ReplaceAllInPlace(page, "#值班内容#", body);
-    host.WriteResponse(page, true, context);
+    host.WriteResponse(ProgramPage(host.State().Layout.UnitName, "未评分一览", "Duty-Title.gif", body), true, context);
 }
 
 }  // namespace orvanta

@@ -15,8 +15,8 @@
 #include "school/weekly_report.h"
 #include "web/fragment_markup.h"
 #include "web/http_server.h"
+#include "web/program_page.h"
 #include "web/sign_in.h"
-#include "web/statistics_page_source.h"
 #include "web/web_service.h"
 
 namespace orvanta {
@@ -258,10 +258,8 @@ void ServeStatisticsPage(THttpSeverBase& host, TRequestContext& context) {
     std::string body = "<table width=\"" + std::to_string(std::max(host.State().Layout.TableWidth, 800)) +
                        "\" cellpadding=2 border=0><tr><td>" + FormHtml(school, rights, form, today) +
                        "</td></tr><tr><td align=\"center\">" + result + "</td></tr></table>";
-    std::string page(embedded::statistics_page_html);
-    ReplaceAllInPlace(page, "#标题#", HtmlEscape(host.State().Layout.UnitName) + " - 评分统计");
-    ReplaceAllInPlace(page, "#统计内容#", body);
-    host.WriteResponse(page, true, context);
+    host.WriteResponse(ProgramPage(host.State().Layout.UnitName, "评分统计", "Statistics-Title.gif", body), true,
+                       context);
 }
 
 void ServeReportDownload(THttpSeverBase& host, TRequestContext& context) {
