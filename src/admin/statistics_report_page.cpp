@@ -157,7 +157,8 @@ void TStatisticsReportPage::LoadSelectors() {
     Filling_ = true;
     const QVariant grade = SelGrade_->currentData();
     std::vector<int> checked = CheckedCategories();
-    const bool firstFill = LstCategories_->count() == 0;
+    const bool firstFill = !Loaded_;
+    Loaded_ = true;
     SelGrade_->clear();
     SelRange_->clear();
     LstCategories_->clear();

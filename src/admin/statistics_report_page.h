@@ -82,6 +82,7 @@ private:
     // Shared with a save still running on a pool thread when a new report replaces it.
     std::shared_ptr<const orvanta::TStatisticsReport> Report_;
     bool Filling_ = false;
+    bool Loaded_ = false;  // the first filling ticks every category and chooses 本周
 };
 
 }  // namespace orvanta::console
