@@ -172,7 +172,7 @@ try {
   // After a first visit the service worker fetches its own copy of the client's files once more.
   let copy = 0;
   const plain = await browser.newContext();
-  for (const file of ['', 'index.html', 'app.css', 'app.js', 'api.js', 'outbox.js', 'rules.js',
+  for (const file of ['', 'index.html', 'app.css', 'app.js', 'api.js', 'controls.js', 'days.js', 'dom.js', 'outbox.js', 'rules.js',
     'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
     copy += (await (await plain.request.get(`${server.url}m/${file}`)).body()).length;
   }

@@ -4,6 +4,9 @@
 import { NoAnswer, SIGN_IN_MESSAGES, getJson, post, splitReply } from './api.js';
 import * as outbox from './outbox.js';
 import { combine, loadRules } from './rules.js';
+import { choiceControl, numberControl, starControl, valuesOf } from './controls.js';
+import { addDays, isoToday } from './days.js';
+import { el } from './dom.js';
 
 const USER_KEY = 'orvanta.user.v1';
 const RETRY_MS = 20000;
@@ -27,38 +30,6 @@ const state = {
 };
 
 // ---- small helpers ---------------------------------------------------------------------------
-
-function isoToday() {
-  const now = new Date();
-  return isoOf(now);
-}
-
-function isoOf(date) {
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
-
-function addDays(iso, days) {
-  const [y, m, d] = iso.split('-').map(Number);
-  return isoOf(new Date(y, m - 1, d + days));
-}
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(props)) {
-    if (value === undefined || value === null || value === false) continue;
-    if (key === 'class') node.className = value;
-    else if (key === 'text') node.textContent = value;
-    else if (key.startsWith('on')) node.addEventListener(key.slice(2), value);
-    else if (key === 'dataset') Object.assign(node.dataset, value);
-    else node.setAttribute(key, value === true ? '' : value);
-  }
-  for (const child of children.flat()) {
-    if (child === null || child === undefined || child === false) continue;
-    node.append(child instanceof Node ? child : document.createTextNode(String(child)));
-  }
-  return node;
-}
 
 let toastTimer = 0;
 function toast(message, kind = 'ok', ms = 2500) {
@@ -407,17 +378,6 @@ function setEdit(classId, edit) {
   render();
 }
 
-// The values of a scheme: Min, Min + Step, ... up to Max.
-function valuesOf(s) {
-  const min = Number(s.Min);
-  const max = Number(s.Max);
-  const step = Math.max(1, Number(s.Step) || 1);
-  const tags = (s.Tag || '').split('`');
-  const values = [];
-  for (let v = min, k = 0; v <= max && values.length < 1000; v += step, k++) values.push({ value: String(v), label: tags[k] || '' });
-  return values;
-}
-
 function scoreControl(classId, current) {
   const s = scheme();
   const set = (score) => setEdit(classId, { score });
@@ -425,50 +385,6 @@ function scoreControl(classId, current) {
   const values = valuesOf(s);
   if (s.ControlType === '2' && values.length <= 10) return starControl(values, current, set);
   return choiceControl(values, current, set);
-}
-
-function numberControl(current, min, max, step, set) {
-  const bump = (direction) => {
-    const value = current === '' || Number.isNaN(Number(current)) ? null : Number(current);
-    // From an empty box, minus starts at the top of the range (scores are taken off) and plus at the bottom.
-    let next = value === null ? (direction < 0 ? max : min) : value + direction * step;
-    next = Math.min(max, Math.max(min, next));
-    set(String(next));
-  };
-  const input = el('input', {
-    class: 'score', type: 'text', inputmode: 'numeric', pattern: '-?[0-9]*', value: current, 'aria-label': '分数',
-    onchange: (event) => set(event.target.value.trim()),
-  });
-  return el('div', { class: 'control' },
-    el('button', { type: 'button', class: 'step', 'aria-label': '减', onclick: () => bump(-1) }, '−'),
-    input,
-    el('button', { type: 'button', class: 'step', 'aria-label': '加', onclick: () => bump(1) }, '+'),
-    el('button', { type: 'button', class: 'clear', onclick: () => set('') }, '清除'));
-}
-
-function choiceControl(values, current, set) {
-  if (values.length > 12) {
-    const select = el('select', { class: 'score', 'aria-label': '分数', onchange: (event) => set(event.target.value) },
-      el('option', { value: '' }, ''),
-      values.map((v) => el('option', { value: v.value, selected: v.value === current }, v.label ? `${v.value}-${v.label}` : v.value)));
-    return el('div', { class: 'control' }, select);
-  }
-  return el('div', { class: 'control' }, values.map((v) => el('button', {
-    type: 'button', class: 'pick', 'aria-pressed': String(v.value === current), dataset: { value: v.value },
-    title: v.label ? `${v.value}-${v.label}` : v.value,
-    onclick: () => set(v.value === current ? '' : v.value),
-  }, v.label || v.value)));
-}
-
-function starControl(values, current, set) {
-  const chosen = values.findIndex((v) => v.value === current);
-  return el('div', { class: 'control', role: 'group', 'aria-label': '星级' },
-    values.map((v, k) => el('button', {
-      type: 'button', class: `star${k <= chosen ? ' on' : ''}`, 'aria-pressed': String(k === chosen),
-      'aria-label': v.label || `${v.value}星`, dataset: { value: v.value },
-      onclick: () => set(v.value === current ? '' : v.value),
-    }, '★')),
-    el('span', { class: 'total' }, current === '' ? '' : `${current}`));
 }
 
 // A class of a category scored rule by rule: one control per rule, the sum as its score.

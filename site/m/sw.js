@@ -4,7 +4,7 @@
 // the server's routes are never answered from here.
 const VERSION = '__SHELL_VERSION__';
 const CACHE = `orvanta-m-${VERSION}`;
-const SHELL = ['./', 'index.html', 'app.css', 'app.js', 'api.js', 'outbox.js', 'rules.js',
+const SHELL = ['./', 'index.html', 'app.css', 'app.js', 'api.js', 'controls.js', 'days.js', 'dom.js', 'outbox.js', 'rules.js',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const SHELL_URLS = new Set(SHELL.map((file) => new URL(file, self.registration.scope).href));
 const INDEX = new URL('index.html', self.registration.scope).href;

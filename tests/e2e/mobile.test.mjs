@@ -197,7 +197,7 @@ describe('the phone client of the demo school', () => {
     const worker = await (await page.request.get(`${base}/m/sw.js`)).text();
     assert.match(worker, /const VERSION = '[0-9a-f]{16}';/, 'the build stamped the files\' digest');
     // No file of the client asks for anything beyond this server.
-    for (const file of ['index.html', 'app.js', 'api.js', 'outbox.js', 'rules.js', 'app.css']) {
+    for (const file of ['index.html', 'app.js', 'api.js', 'controls.js', 'days.js', 'dom.js', 'outbox.js', 'rules.js', 'app.css']) {
       const text = await (await page.request.get(`${base}/m/${file}`)).text();
       assert.doesNotMatch(text, /https?:\/\//, `${file} names no other site`);
     }
