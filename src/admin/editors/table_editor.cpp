@@ -98,6 +98,20 @@ private:
     QTableView* Grid_;
 };
 
+// A button of the navigator bar for action: caption under the icon, the shortcut in its tip.
+QToolButton* NavigatorButton(QAction* action, const QString& objectName) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setMinimumSize(50, 40);
+    button->setAutoRaise(true);
+    button->setAccessibleName(action->text());
+    button->setToolTip(action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+                       QStringLiteral(")"));
+    return button;
+}
+
 }  // namespace
 
 const QStringList& TTableEditor::NavigatorActionNames() {
@@ -255,15 +269,7 @@ void TTableEditor::BuildNavigator(QHBoxLayout* layout) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
         Actions_[action->objectName()] = action;
-        auto* button = new QToolButton;
-        button->setObjectName(QStringLiteral("nav") + action->objectName().mid(2));
-        button->setDefaultAction(action);
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setMinimumSize(50, 40);
-        button->setAutoRaise(true);
-        button->setAccessibleName(action->text());
-        button->setToolTip(action->text() + QStringLiteral(" (") +
-                           action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")"));
+        QToolButton* button = NavigatorButton(action, QStringLiteral("nav") + action->objectName().mid(2));
         Buttons_[action->objectName()] = button;
         layout->addWidget(button);
         const QString name = action->objectName();
@@ -296,15 +302,7 @@ void TTableEditor::AddEditorAction(QAction* action) {
     action->setParent(this);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
-    auto* button = new QToolButton;
-    button->setObjectName(QStringLiteral("btn") + action->objectName().mid(2));
-    button->setDefaultAction(action);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setMinimumSize(50, 40);
-    button->setAutoRaise(true);
-    button->setAccessibleName(action->text());
-    button->setToolTip(action->text() + QStringLiteral(" (") +
-                       action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")"));
+    QToolButton* button = NavigatorButton(action, QStringLiteral("btn") + action->objectName().mid(2));
     Actions_[action->objectName()] = action;
     Buttons_[action->objectName()] = button;
     NavigatorLayout_->insertWidget(NavigatorLayout_->count() - 1, button);  // before the closing stretch
