@@ -241,7 +241,7 @@ void TStatisticsReportPage::BuildReport() {
     QPointer<TStatisticsReportPage> page(this);
     RunBusy<TBuiltReport>(
         window(),
-        [school, request]() mutable {
+        [school, request] {
             TBuiltReport built;
             try {
                 built.Report = std::make_shared<orvanta::TStatisticsReport>(
@@ -290,13 +290,13 @@ void TStatisticsReportPage::ShowReport(std::shared_ptr<const orvanta::TStatistic
 namespace {
 
 bool SaveReport(const std::shared_ptr<const orvanta::TStatisticsReport>& report, const QString& path, QString* error) {
-    const auto built = [&]() -> const orvanta::TStatisticsReport& {
-        if (!report) throw orvanta::ENoActiveDocument();
-        return *report;
-    };
+    if (!report) {
+        *error = QString::fromUtf8(orvanta::ENoActiveDocument().what());
+        return false;
+    }
     return SaveDocument(
-        path, [&] { return orvanta::ReportContent(built()); },
-        [&](orvanta::TDocumentFormat format, const std::filesystem::path& file) { orvanta::WriteReport(built(), format, file); },
+        path, [&] { return orvanta::ReportContent(*report); },
+        [&](orvanta::TDocumentFormat format, const std::filesystem::path& file) { orvanta::WriteReport(*report, format, file); },
         error);
 }
 

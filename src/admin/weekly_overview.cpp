@@ -296,19 +296,19 @@ orvanta::TDocumentContent PrintedSheet(const orvanta::TWeeklyTable& table, const
 }  // namespace
 
 bool TWeeklyOverview::ExportSheet(const QString& path, QString* error) {
-    const auto content = [this] {
-        if (!Table_ || Table_->CategoryID <= 0) throw orvanta::ENoActiveDocument();
-        return PrintedSheet(*Table_, State_);
-    };
+    if (!Table_ || Table_->CategoryID <= 0) {
+        *error = QString::fromUtf8(orvanta::ENoActiveDocument().what());
+        return false;
+    }
+    const orvanta::TWeekSheet sheet = orvanta::MakeWeekSheet(*Table_, State_.Layout, orvanta::TDate::Today());
     const auto write = [&](orvanta::TDocumentFormat format, const std::filesystem::path& file) {
-        if (!Table_ || Table_->CategoryID <= 0) throw orvanta::ENoActiveDocument();
         if (format == orvanta::TDocumentFormat::Xlsx) {
-            orvanta::WriteWeekSheetXlsx(*Table_, State_.Layout, file);
+            orvanta::WriteWeekSheetXlsx(sheet, file);
         } else {
-            orvanta::WriteWeekSheetDocx(*Table_, State_.Layout, file);
+            orvanta::WriteWeekSheetDocx(sheet, file);
         }
     };
-    return SaveDocument(path, content, write, error);
+    return SaveDocument(path, [&] { return orvanta::WeekSheetContent(sheet); }, write, error);
 }
 
 void TWeeklyOverview::ChooseExportFile() {

@@ -78,16 +78,6 @@ void WriteWeekSheetDocx(const TWeekSheet& sheet, const std::filesystem::path& pa
     Write(WeekSheetContent(sheet), TDocumentFormat::Docx, path);
 }
 
-void WriteWeekSheetXlsx(const TWeeklyTable& table, const TLayoutSettings& layout,
-                        const std::filesystem::path& path) {
-    WriteWeekSheetXlsx(MakeWeekSheet(table, layout, TDate::Today()), path);
-}
-
-void WriteWeekSheetDocx(const TWeeklyTable& table, const TLayoutSettings& layout,
-                        const std::filesystem::path& path) {
-    WriteWeekSheetDocx(MakeWeekSheet(table, layout, TDate::Today()), path);
-}
-
 std::string ReportBytes(const TStatisticsReport& report, TDocumentFormat format) {
     const TDocumentContent content = ReportContent(report);
     if (format == TDocumentFormat::Docx) return DocxBytes(content);

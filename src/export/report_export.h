@@ -8,10 +8,8 @@
 #include <string_view>
 
 #include "base/dates.h"
-#include "base/layout_settings.h"
 #include "school/statistics_report.h"
 #include "school/week_sheet.h"
-#include "school/weekly_table.h"
 
 namespace orvanta {
 
@@ -31,11 +29,6 @@ void WriteReportXlsx(const TStatisticsReport& report, const std::filesystem::pat
 void WriteReportDocx(const TStatisticsReport& report, const std::filesystem::path& path);
 void WriteWeekSheetXlsx(const TWeekSheet& sheet, const std::filesystem::path& path);
 void WriteWeekSheetDocx(const TWeekSheet& sheet, const std::filesystem::path& path);
-// The sheet of a weekly table as the console shows it, made on today.
-void WriteWeekSheetXlsx(const TWeeklyTable& table, const TLayoutSettings& layout,
-                        const std::filesystem::path& path);
-void WriteWeekSheetDocx(const TWeeklyTable& table, const TLayoutSettings& layout,
-                        const std::filesystem::path& path);
 
 // The report's file as bytes, for sending rather than saving: written in a new private folder of the
 // system's temporary folder ($TMPDIR), read back, and the folder removed. Throws as the writers do.

@@ -212,7 +212,7 @@ TEST_F(ExportTest, NothingBuiltIsNoDocument) {
         [&] { WriteReportDocx(TStatisticsReport{}, file); },
         [&] { WriteWeekSheetXlsx(TWeekSheet{}, file); },
         [&] { WriteWeekSheetDocx(TWeekSheet{}, file); },
-        [&] { WriteWeekSheetDocx(TWeeklyTable{}, School.State().Layout, file); },
+        [&] { WriteWeekSheetDocx(MakeWeekSheet(TWeeklyTable{}, School.State().Layout, TDate::Today()), file); },
         [&] { (void)ReportBytes(TStatisticsReport{}, TDocumentFormat::Xlsx); },
     };
     for (const auto& write : writes) {
