@@ -20,10 +20,6 @@ namespace {
 constexpr const char* kPageName = "Duty.htm";
 constexpr const char* kHeadingStyle = "background-color:#F7FFFF;color:#336699;";
 
-int UserNumber(const TRequestContext& context) {
-    return THttpSeverBase::IsOnline(context) ? ToInt(context.SessionValue("UserID")) : 0;
-}
-
 int IdValue(const TRequestParams& params, std::string_view name) {
     const long long value = params.IntValue(name, 0);
     return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()
@@ -201,7 +197,7 @@ void ServeDutyPage(THttpSeverBase& host, TRequestContext& context) {
         return;
     }
     TSchoolContext school = host.State().School();
-    const TUserRights rights = ReadRights(school, UserNumber(context));
+    const TUserRights rights = ReadRights(school, THttpSeverBase::UserNumber(context));
     const TUnscoredFilter filter = UnscoredFilterOf(context.Params);
     const TUnscoredDay day = ReadUnscoredClasses(school, rights, filter);
 

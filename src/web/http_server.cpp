@@ -224,6 +224,10 @@ bool THttpSeverBase::IsOnline(const TRequestContext& context) {
     return context.Session && context.SessionValue("Status") == "Online";
 }
 
+int THttpSeverBase::UserNumber(const TRequestContext& context) {
+    return IsOnline(context) ? ToInt(context.SessionValue("UserID")) : 0;
+}
+
 std::string THttpSeverBase::FillNavigation(const std::string& text, const TRequestContext& context) const {
     static const std::string kNavPlaceholder = "#顶部导航#";
     static const std::string kUserPlaceholder = "#用户信息#";

@@ -87,6 +87,8 @@ public:
     void WriteResponse(const std::string& text, bool pageMode, TRequestContext& context);
     std::string FillNavigation(const std::string& text, const TRequestContext& context) const;
     [[nodiscard]] static bool IsOnline(const TRequestContext& context);
+    // The signed-in user's UserID, 0 for a guest.
+    [[nodiscard]] static int UserNumber(const TRequestContext& context);
 
     // Called by the request handler on the connection's thread.
     void HandleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);

@@ -47,10 +47,6 @@ struct TRoute {
 
 TWebService& Service(THttpSeverBase& host) { return *host.State().WebService; }
 
-int UserNumber(const TRequestContext& context) {
-    return THttpSeverBase::IsOnline(context) ? ToInt(context.SessionValue("UserID")) : 0;
-}
-
 void Raw(THttpSeverBase& host, TRequestContext& context, const std::string& text) {
     host.WriteResponse(text, false, context);
 }
@@ -66,7 +62,7 @@ void Redirect(TRequestContext& context, const std::string& location) {
 // Both submission routes write marks one request at a time; SaveClassMarks takes the main connection's
 // lock itself, and only for a submission that passed every check that needs no database.
 std::string SubmitMarks(THttpSeverBase& host, TRequestContext& context, bool app) {
-    return Service(host).SaveClassMarks(UserNumber(context), context.Params, app);
+    return Service(host).SaveClassMarks(THttpSeverBase::UserNumber(context), context.Params, app);
 }
 
 void ServeStaticOrNotFound(THttpSeverBase& host, TRequestContext& context, const std::string& routeName) {
@@ -85,7 +81,8 @@ const std::vector<TRoute>& RouteTable() {
          [](auto& host, auto& context) {
              Raw(host, context, Service(host).BuildAppVersion(THttpSeverBase::IsOnline(context)));
          }},
-        {{"app_authorizeuser"}, [](auto& host, auto& context) { Raw(host, context, SignIn(host, context, true)); }},
+        {{"app_authorizeuser"},
+         [](auto& host, auto& context) { Raw(host, context, SignIn(host, context, true)); }},
         {{"app_register"}, [](auto& host, auto& context) { Raw(host, context, "211"); }},
         {{"app_updateuser"}, [](auto& host, auto& context) { Raw(host, context, "210"); }},
         {{"app_getuser"}, [](auto& host, auto& context) { Raw(host, context, "210"); }},
@@ -97,17 +94,20 @@ const std::vector<TRoute>& RouteTable() {
          }},
         {{"app_gethome"},
          [](auto& host, auto& context) {
-             Raw(host, context, Service(host).BuildAppHome(UserNumber(context), context.Params));
+             Raw(host, context,
+                 Service(host).BuildAppHome(THttpSeverBase::UserNumber(context), context.Params));
          }},
         {{"app_getreport"}, [](auto& host, auto& context) { Raw(host, context, "807"); }},
         {{"app_mark"},
          [](auto& host, auto& context) {
-             Raw(host, context, Service(host).BuildAppMark(UserNumber(context), context.Params));
+             Raw(host, context,
+                 Service(host).BuildAppMark(THttpSeverBase::UserNumber(context), context.Params));
          }},
         {{"app_submark"}, [](auto& host, auto& context) { Raw(host, context, "808"); }},
         {{"app_getunscored"},
          [](auto& host, auto& context) {
-             Raw(host, context, Service(host).BuildAppUnscored(UserNumber(context), context.Params));
+             Raw(host, context,
+                 Service(host).BuildAppUnscored(THttpSeverBase::UserNumber(context), context.Params));
          }},
         {{"app_postmark"},
          [](auto& host, auto& context) {
@@ -149,11 +149,13 @@ const std::vector<TRoute>& RouteTable() {
          }},
         {{"get_homepage"},
          [](auto& host, auto& context) {
-             Raw(host, context, Service(host).BuildHomePage(UserNumber(context), context.Params));
+             Raw(host, context,
+                 Service(host).BuildHomePage(THttpSeverBase::UserNumber(context), context.Params));
          }},
         {{"get_homepage_report"},
          [](auto& host, auto& context) {
-             Raw(host, context, Service(host).BuildHomeReport(UserNumber(context), context.Params));
+             Raw(host, context,
+                 Service(host).BuildHomeReport(THttpSeverBase::UserNumber(context), context.Params));
          }},
         // The account routes answer a request without parameters (a GET among them) with their page.
         {{"authorizeuser"},
@@ -183,7 +185,9 @@ const std::vector<TRoute>& RouteTable() {
              if (!TDate::Parse(createDate)) createDate = TDate::Today().Short();
              int period = ToInt(context.Params.Value("Period"));
              int categoryId = ToInt(context.Params.Value("CategoryID"));
-             Raw(host, context, Service(host).BuildClassMarkPage(UserNumber(context), categoryId, createDate, period));
+             Raw(host, context,
+                 Service(host).BuildClassMarkPage(THttpSeverBase::UserNumber(context), categoryId, createDate,
+                                                  period));
          }},
         {{"postclassmark"},
          [](auto& host, auto& context) {

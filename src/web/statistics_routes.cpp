@@ -34,10 +34,6 @@ bool IsIdText(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int UserNumber(const TRequestContext& context) {
-    return THttpSeverBase::IsOnline(context) ? ToInt(context.SessionValue("UserID")) : 0;
-}
-
 std::optional<TDocumentFormat> FormatOf(const TRequestParams& params) {
     const std::string format = LowerAscii(Trim(params.Value("Format")));
     if (format == "xlsx") return TDocumentFormat::Xlsx;
@@ -243,7 +239,7 @@ void ServeStatisticsPage(THttpSeverBase& host, TRequestContext& context) {
     }
     TSchoolContext school = host.State().School();
     const TDate today = TDate::Today();
-    const TUserRights rights = ReadRights(school, UserNumber(context));
+    const TUserRights rights = ReadRights(school, THttpSeverBase::UserNumber(context));
 
     std::optional<TStatisticsRequest> request;
     std::string result;
@@ -277,7 +273,7 @@ void ServeReportDownload(THttpSeverBase& host, TRequestContext& context) {
         const TStatisticsRequest request =
             StatisticsRequestOf(context.Params, school.DaysPerWeek(), TDate::Today());
         const TStatisticsReport report =
-            BuildStatisticsReport(school, ReadRights(school, UserNumber(context)), request);
+            BuildStatisticsReport(school, ReadRights(school, THttpSeverBase::UserNumber(context)), request);
         bytes = ReportBytes(report, format);
         fileName = ReportFileName(report, format);
         fallbackName = AsciiFileName(request, report, format);
